@@ -1,0 +1,88 @@
+// ZANTO.CLAUSULA_IN keeps each database session's scratch rows to itself.
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+#include "GTestQt.h"
+#include "TestDatabase.h"
+
+using testdb::Connection;
+
+namespace {
+
+class SessionIsolationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Connection admin;
+        admin.exec(QStringLiteral("TRUNCATE zanto.clausula_in_sessao"));
+    }
+
+    static std::unique_ptr<Connection> session() {
+        auto c = std::make_unique<Connection>(Connection::As::Login);
+        c->exec(QStringLiteral("SET ROLE zanto_user"));
+        return c;
+    }
+
+    static QString numbers(Connection& c, int key) {
+        return c.scalar(QStringLiteral("SELECT string_agg(numero::text, ',' ORDER BY numero) "
+                                       "FROM zanto.clausula_in WHERE chave = %1")
+                            .arg(key))
+            .toString();
+    }
+
+    static int adminCount() {
+        Connection admin;
+        return admin.scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in_sessao")).toInt();
+    }
+};
+
+TEST_F(SessionIsolationTest, TwoSessionsNeverSeeOrDeleteEachOthersRows) {
+    auto a = session();
+    auto b = session();
+    a->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 12), (1, 15)"));
+    b->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 99)"));
+    EXPECT_EQ(numbers(*a, 1), QStringLiteral("12,15"));
+    EXPECT_EQ(numbers(*b, 1), QStringLiteral("99"));
+
+    b->exec(QStringLiteral("DELETE FROM zanto.clausula_in WHERE chave = 1"));
+    EXPECT_EQ(numbers(*a, 1), QStringLiteral("12,15"));
+    EXPECT_EQ(numbers(*b, 1), QString());
+}
+
+TEST_F(SessionIsolationTest, EndedSessionLeavesNothingForLaterSessions) {
+    {
+        auto a = session();
+        a->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, caracter) VALUES (3, 'UE')"));
+    }
+    auto later = session();
+    EXPECT_EQ(later->scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in")).toInt(), 0);
+    // The first write of a new session sweeps what ended sessions left.
+    later->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (4, 1)"));
+    EXPECT_EQ(adminCount(), 1);
+}
+
+TEST_F(SessionIsolationTest, ReusedBackendPidDoesNotInheritRows) {
+    auto s = session();
+    {
+        // A row left by an earlier backend that had the same process id.
+        Connection admin;
+        admin.exec(QStringLiteral("INSERT INTO zanto.clausula_in_sessao (sessao_pid, sessao_inicio, chave, numero) "
+                                  "VALUES (%1, now() - interval '1 day', 1, 666)")
+                       .arg(s->backendPid()));
+    }
+    EXPECT_EQ(numbers(*s, 1), QString());
+    s->exec(QStringLiteral("DELETE FROM zanto.clausula_in WHERE chave = 1"));
+    EXPECT_EQ(adminCount(), 1);
+}
+
+TEST_F(SessionIsolationTest, StampedTableIsNotReachableAndStampsCannotBeForged) {
+    auto s = session();
+    QSqlQuery q(s->db());
+    EXPECT_FALSE(q.exec(QStringLiteral("SELECT * FROM zanto.clausula_in_sessao")));
+    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero, sessao_pid) VALUES (1, 1, 1)")));
+    s->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, data) VALUES (2, '2026-12-14 10:00:00')"));
+    EXPECT_EQ(s->scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in WHERE chave = 2")).toInt(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <ostream>
+
+// Readable failure messages for Qt values in GoogleTest assertions.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    *os << "QVariant(" << v.typeName() << ", " << v.toString().toStdString() << ')';
+}
