@@ -1,0 +1,70 @@
+#include "ExibeRelatorio.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "Clock.h"
+#include "MessageBox.h"
+#include "U_ZANTO7.h"
+
+namespace {
+
+// Both clocks as wall-clock readings, compared to the second.
+qint64 wallClockSeconds(const QDateTime& t) {
+    return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
+        .toSecsSinceEpoch();
+}
+
+// Runs a window that is not a dialog modally: until it is hidden or closed.
+class UntilHidden : public QObject {
+public:
+    explicit UntilHidden(QEventLoop& loop) : m_loop(loop) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close) {
+            m_loop.quit();
+        }
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+
+void runModally(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        dialog->exec();
+        return;
+    }
+    QEventLoop loop;
+    UntilHidden watcher(loop);
+    window->installEventFilter(&watcher);
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    loop.exec(QEventLoop::DialogExec);
+    window->removeEventFilter(&watcher);
+}
+
+}  // namespace
+
+void ExibeRelatorio(QWidget* window, bool modal) {
+    const QDateTime server = GetDataServidor();
+    const QDateTime local = core::Clock::instance().now();
+    if (!modal) {
+        window->show();
+        return;
+    }
+    std::unique_ptr<QWidget> owned(window);
+    constexpr qint64 kThreeHours = 3 * 60 * 60;
+    const qint64 difference = wallClockSeconds(server) - wallClockSeconds(local);
+    if (difference > kThreeHours || difference < -kThreeHours) {
+        ui::showMessage(ui::MessageKind::Warning,
+                        QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        return;
+    }
+    runModally(window);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+class QWidget;
+
+// Shows a report window after reading the server clock. Modeless: shown at once,
+// left alive. Modal: when the server clock differs from the local one by more
+// than three hours either way, a warning instead of the window; otherwise the
+// window runs modally until closed. A modal window is destroyed before the call
+// returns. When the server clock cannot be read, the error leaves the call and
+// the window is left with the module, unshown.
+void ExibeRelatorio(QWidget* window, bool modal);

@@ -1,0 +1,46 @@
+// The five entry points: a thin shim over the module. Errors are not caught
+// here: they leave each call as C++ exceptions derived from std::exception.
+#include "r08module.h"
+
+#include "ConnectionText.h"
+#include "ExibeRelatorio.h"
+#include "Module.h"
+#include "U_Global_Library.h"
+
+namespace {
+
+__attribute__((constructor)) void moduleLoad() { module::load(); }
+__attribute__((destructor)) void moduleUnload() { module::unload(); }
+
+void openReport(int version, unsigned char modal) {
+    module::ensureStarted();
+    ExibeRelatorio(module::createReportWindow(version), modal != 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+void DBSyncXE(void*, void*, const char* connectionText) {
+    module::ensureStarted();
+    const ConnectionText text = ConnectionText::parse(connectionText);
+    data::Connection& c = Global_Library->DBXConnection;
+    c.setDatabase(text.serverName);
+    c.setUserName(text.userName);
+    c.setPassword(text.password);
+    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
+    c.open();
+}
+
+void SetEmpresa(double company) {
+    module::ensureStarted();
+    Global_Library->SetEmpresa(company);
+}
+
+void Ex_F_RMapeamentoCamaraResfriamentoV7(void*, unsigned char modal) { openReport(7, modal); }
+
+void Ex_F_RMapeamentoCamaraResfriamentoV6(void*, unsigned char modal) { openReport(6, modal); }
+
+void LibExit(void) { module::libExit(); }
+
+}  // extern "C"

@@ -1,0 +1,128 @@
+#include "Connection.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+#include "Error.h"
+
+namespace data {
+
+ServerAddress ServerAddress::parse(const QString& serverName) {
+    ServerAddress a;
+    const qsizetype slash = serverName.lastIndexOf(u'/');
+    QString hostPart = slash < 0 ? QString() : serverName.left(slash);
+    a.database = slash < 0 ? serverName : serverName.mid(slash + 1);
+    const qsizetype colon = hostPart.lastIndexOf(u':');
+    if (colon >= 0) {
+        bool ok = false;
+        const int port = hostPart.mid(colon + 1).toInt(&ok);
+        if (ok) {
+            a.port = port;
+            hostPart.truncate(colon);
+        }
+    }
+    a.host = hostPart;
+    return a;
+}
+
+Connection::Connection() : m_dialect(&postgresDialect()) {
+    static QAtomicInt counter;
+    m_connectionName = QStringLiteral("r08-connection-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+Connection::~Connection() {
+    close();
+    m_db = QSqlDatabase();
+    if (QSqlDatabase::contains(m_connectionName)) {
+        QSqlDatabase::removeDatabase(m_connectionName);
+    }
+}
+
+void Connection::setParam(const QString& name, const QString& value) {
+    if (value.isEmpty()) {
+        m_params.remove(name);
+    } else {
+        m_params.insert(name, value);
+    }
+}
+
+void Connection::open() {
+    if (m_connected) {
+        return;
+    }
+    if (!m_db.isValid()) {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
+        if (!m_db.isValid()) {
+            throw Error(QStringLiteral("The PostgreSQL driver of Qt SQL is not available"));
+        }
+    }
+    const ServerAddress address = ServerAddress::parse(m_serverName);
+    m_db.setHostName(address.host);
+    m_db.setPort(address.port);
+    m_db.setDatabaseName(address.database);
+    m_db.setUserName(m_user);
+    m_db.setPassword(m_password);
+    // Fail fast instead of hanging the user-interface thread on an unreachable server.
+    m_db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+    if (!m_db.open()) {
+        const QSqlError error = m_db.lastError();
+        m_db.close();
+        throw DatabaseError(error.text(), error.nativeErrorCode(), false);
+    }
+    m_connected = true;
+    ++m_generation;
+    if (m_afterConnect) {
+        m_inAfterConnect = true;
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            // A session without its role, language settings or company must not be used.
+            m_inAfterConnect = false;
+            close();
+            throw;
+        }
+        m_inAfterConnect = false;
+    }
+}
+
+void Connection::close() {
+    if (m_db.isValid()) {
+        m_db.close();
+    }
+    m_connected = false;
+}
+
+QSqlDatabase& Connection::database() {
+    if (!m_connected) {
+        open();
+    }
+    return m_db;
+}
+
+bool Connection::sessionLost(const QSqlError& error) {
+    const QString state = error.nativeErrorCode();
+    if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+        state == QLatin1String("57P02") || state == QLatin1String("57P03")) {
+        return true;
+    }
+    // libpq reports a dropped socket without a server SQLSTATE; ask it directly.
+    const QVariant handle = m_db.isValid() && m_db.driver() ? m_db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
+        PGconn* conn = *static_cast<PGconn* const*>(handle.data());
+        return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
+    }
+    return false;
+}
+
+void Connection::raise(const QSqlError& error) {
+    const bool lost = sessionLost(error);
+    if (lost && !m_inAfterConnect) {
+        close();
+    }
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    throw DatabaseError(text.trimmed(), error.nativeErrorCode(), lost);
+}
+
+}  // namespace data

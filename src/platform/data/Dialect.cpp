@@ -1,0 +1,23 @@
+#include "Dialect.h"
+
+namespace data {
+
+const Dialect& postgresDialect() {
+    static const Dialect d{
+        QStringLiteral("PostgreSQL"),
+        QStringLiteral("LOCALTIMESTAMP(0)"),
+        QString(),
+        QStringLiteral("SESSION_USER"),
+        [](const QString& e) { return QStringLiteral("STRING_AGG(%1, ',')").arg(e); },
+        [](const QString& routine, const QString& args) { return QStringLiteral("SELECT %1(%2)").arg(routine, args); },
+        [](const QString& role) { return QStringLiteral("SET ROLE %1").arg(role); },
+        // Packages become a name prefix: SCHEMA.PACKAGE.ROUTINE is SCHEMA.PACKAGE__ROUTINE.
+        [](const QString& schema, const QString& package, const QString& routine, const QString& args) {
+            return QStringLiteral("%1.%2__%3(%4)").arg(schema, package, routine, args);
+        },
+        [](int n) { return QStringLiteral("$%1").arg(n); },
+    };
+    return d;
+}
+
+}  // namespace data

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+// The few places where statement text depends on the SQL dialect. Statements
+// are written once and ask the dialect for these pieces; another database is
+// one more Dialect value.
+struct Dialect {
+    QString name;
+    // Expression of the server's local date and time, to the second.
+    QString serverClock;
+    // What follows the select list of a one-row query that reads no table.
+    QString fromNoTable;
+    // Expression of the login of the session (unchanged by an enabled role).
+    QString sessionUser;
+    // Comma-joining string aggregate over a text expression.
+    QString (*stringAgg)(const QString& textExpression);
+    // Statement that calls a stored routine with the given argument list.
+    QString (*callRoutine)(const QString& routine, const QString& arguments);
+    // Statement that enables a role for the session (cannot be prepared).
+    QString (*enableRole)(const QString& role);
+    // Expression that calls the routine of a package (arguments may be empty).
+    QString (*packageCall)(const QString& schema, const QString& package, const QString& routine,
+                           const QString& arguments);
+    // Marker of the n-th (1-based) positional parameter.
+    QString (*parameterMarker)(int n);
+};
+
+const Dialect& postgresDialect();
+
+}  // namespace data
