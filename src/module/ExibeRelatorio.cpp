@@ -51,6 +51,12 @@ void runModally(QWidget* window) {
 
 }  // namespace
 
+bool ClocksAgree(const QDateTime& server, const QDateTime& local) {
+    constexpr qint64 kThreeHours = 3 * 60 * 60;
+    const qint64 difference = wallClockSeconds(server) - wallClockSeconds(local);
+    return difference <= kThreeHours && difference >= -kThreeHours;
+}
+
 void ExibeRelatorio(QWidget* window, bool modal) {
     const QDateTime server = GetDataServidor();
     const QDateTime local = core::Clock::instance().now();
@@ -59,9 +65,7 @@ void ExibeRelatorio(QWidget* window, bool modal) {
         return;
     }
     std::unique_ptr<QWidget> owned(window);
-    constexpr qint64 kThreeHours = 3 * 60 * 60;
-    const qint64 difference = wallClockSeconds(server) - wallClockSeconds(local);
-    if (difference > kThreeHours || difference < -kThreeHours) {
+    if (!ClocksAgree(server, local)) {
         ui::showMessage(ui::MessageKind::Warning,
                         QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
         return;

@@ -1,6 +1,10 @@
 #pragma once
 
+class QDateTime;
 class QWidget;
+
+// True when the two clocks differ by at most three hours, either way (to the second).
+bool ClocksAgree(const QDateTime& server, const QDateTime& local);
 
 // Shows a report window after reading the server clock. Modeless: shown at once,
 // left alive. Modal: when the server clock differs from the local one by more

@@ -13,9 +13,9 @@ namespace {
 // Runs the company statement with the given code.
 void setCompany(data::Query& query, double company) {
     const data::Dialect& d = query.connection().dialect();
-    query.setSql(d.callRoutine(d.packageCall(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"),
-                                             QStringLiteral("SET_EMPRESA"), QStringLiteral("CAST(:empresa AS NUMERIC)")),
-                               QString()));
+    query.setSql(d.callRoutine(d.packageRoutine(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"),
+                                                QStringLiteral("SET_EMPRESA")),
+                               QStringLiteral("CAST(:empresa AS NUMERIC)")));
     query.setParam(QStringLiteral("empresa"), company);
     query.execSql();
 }

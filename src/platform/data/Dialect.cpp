@@ -12,8 +12,8 @@ const Dialect& postgresDialect() {
         [](const QString& routine, const QString& args) { return QStringLiteral("SELECT %1(%2)").arg(routine, args); },
         [](const QString& role) { return QStringLiteral("SET ROLE %1").arg(role); },
         // Packages become a name prefix: SCHEMA.PACKAGE.ROUTINE is SCHEMA.PACKAGE__ROUTINE.
-        [](const QString& schema, const QString& package, const QString& routine, const QString& args) {
-            return QStringLiteral("%1.%2__%3(%4)").arg(schema, package, routine, args);
+        [](const QString& schema, const QString& package, const QString& routine) {
+            return QStringLiteral("%1.%2__%3").arg(schema, package, routine);
         },
         [](int n) { return QStringLiteral("$%1").arg(n); },
     };

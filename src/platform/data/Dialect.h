@@ -21,9 +21,8 @@ struct Dialect {
     QString (*callRoutine)(const QString& routine, const QString& arguments);
     // Statement that enables a role for the session (cannot be prepared).
     QString (*enableRole)(const QString& role);
-    // Expression that calls the routine of a package (arguments may be empty).
-    QString (*packageCall)(const QString& schema, const QString& package, const QString& routine,
-                           const QString& arguments);
+    // Name of the routine of a package.
+    QString (*packageRoutine)(const QString& schema, const QString& package, const QString& routine);
     // Marker of the n-th (1-based) positional parameter.
     QString (*parameterMarker)(int n);
 };

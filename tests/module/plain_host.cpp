@@ -1,0 +1,70 @@
+// A host without Qt: loads the module by path, drives it through the public
+// header's entry points and unloads it. Arguments: library path, connection
+// text, wrong-password connection text. Exit code 0 when everything behaved.
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "r08module.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what) {
+    std::printf("%s %s\n", ok ? "ok" : "FAILED", what);
+    failures += ok ? 0 : 1;
+}
+
+template <typename F>
+std::string errorOf(F call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: plain_host LIBRARY CONNECTION-TEXT WRONG-CONNECTION-TEXT\n");
+        return 2;
+    }
+    for (int round = 0; round < 2; ++round) {
+        void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            std::fprintf(stderr, "%s\n", dlerror());
+            return 1;
+        }
+        auto dbSync = reinterpret_cast<decltype(&DBSyncXE)>(dlsym(library, "DBSyncXE"));
+        auto setCompany = reinterpret_cast<decltype(&SetEmpresa)>(dlsym(library, "SetEmpresa"));
+        auto openV7 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV7)>(
+            dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV7"));
+        auto openV6 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV6)>(
+            dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV6"));
+        auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(library, "LibExit"));
+        check(dbSync && setCompany && openV7 && openV6 && libExit, "the five entry points are exported");
+        if (!(dbSync && setCompany && openV7 && openV6 && libExit)) {
+            return 1;
+        }
+
+        const std::string wrong = errorOf([&] { dbSync(nullptr, nullptr, argv[3]); });
+        check(wrong.find("password authentication failed") != std::string::npos,
+              "a refused login reaches the host as std::exception with the server's text");
+        check(errorOf([&] { dbSync(nullptr, nullptr, argv[2]); }).empty(), "DBSyncXE connects");
+        check(errorOf([&] { setCompany(2.0); }).empty(), "SetEmpresa");
+        check(errorOf([&] { openV6(nullptr, 1); }).find("R08") != std::string::npos,
+              "an error inside a report call reaches the host");
+        libExit();
+        libExit();
+        check(true, "LibExit twice");
+        check(dlclose(library) == 0, "unload");
+    }
+    return failures == 0 ? 0 : 1;
+}

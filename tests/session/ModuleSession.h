@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "TestDatabase.h"
+#include "U_Global_Library.h"
+
+// Gives a test the module's session object, configured for the test database
+// the way DBSyncXE configures it, and removes it afterwards.
+class ModuleSession {
+public:
+    explicit ModuleSession(const QString& company = QStringLiteral("1"), const QString& login = {},
+                           const QString& password = {}) {
+        const testdb::Settings& s = testdb::settings();
+        Global_Library = new TGlobal_Library();
+        data::Connection& c = Global_Library->DBXConnection;
+        c.setDatabase(QStringLiteral("%1:%2/%3").arg(s.socketDir).arg(s.port).arg(s.database));
+        c.setUserName(login.isEmpty() ? s.login : login);
+        c.setPassword(login.isEmpty() ? s.password : password);
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), company);
+    }
+    ~ModuleSession() {
+        delete Global_Library;
+        Global_Library = nullptr;
+    }
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    data::Connection& connection() { return Global_Library->DBXConnection; }
+};
