@@ -2,7 +2,6 @@
 
 #include "Error.h"
 #include "FormatSettings.h"
-#include "ModuleSettings.h"
 #include "NotificationLog.h"
 #include "Query.h"
 
@@ -43,8 +42,8 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& connection) {
     data::Query query(connection);
     const data::Dialect& d = connection.dialect();
 
-    // PostgreSQL roles have no password: membership of the login guards the role,
-    // and SenhaRole is not sent to this server.
+    // PostgreSQL roles carry no password: the login's (NOINHERIT) membership is
+    // what guards the role, so there is no role password to send.
     query.setSql(d.enableRole(QStringLiteral("ZANTO_USER")));
     query.execSql();
 
