@@ -107,38 +107,31 @@ void Query::setParam(const QString& name, const QVariant& value) {
     throw Error(QStringLiteral("Parameter '%1' not found").arg(name));
 }
 
+void Query::raise() {
+    const QSqlError error = m_query->lastError();
+    m_query.reset();
+    m_connection.raise(error);
+}
+
 void Query::run() {
     const PositionalStatement& s = statement();
     QSqlDatabase& db = m_connection.database();
-    if (s.names.isEmpty()) {
+    const bool prepared = !s.names.isEmpty();
+    if (!prepared || !m_query || m_preparedGeneration != m_connection.generation()) {
         m_query.emplace(db);
         m_query->setForwardOnly(true);
+        // Decimals arrive as exact text; the type map converts them.
         m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!m_query->exec(s.text)) {
-            const QSqlError error = m_query->lastError();
-            m_query.reset();
-            m_connection.raise(error);
-        }
-        return;
-    }
-    if (!m_query || m_preparedGeneration != m_connection.generation()) {
-        m_query.emplace(db);
-        m_query->setForwardOnly(true);
-        m_query->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!m_query->prepare(s.text)) {
-            const QSqlError error = m_query->lastError();
-            m_query.reset();
-            m_connection.raise(error);
+        if (prepared && !m_query->prepare(s.text)) {
+            raise();
         }
         m_preparedGeneration = m_connection.generation();
     }
-    for (qsizetype i = 0; i < m_values.size(); ++i) {
+    for (qsizetype i = 0; prepared && i < m_values.size(); ++i) {
         m_query->bindValue(int(i), m_values.at(i));
     }
-    if (!m_query->exec()) {
-        const QSqlError error = m_query->lastError();
-        m_query.reset();
-        m_connection.raise(error);
+    if (!(prepared ? m_query->exec() : m_query->exec(s.text))) {
+        raise();
     }
 }
 
@@ -171,9 +164,7 @@ void Query::fetchInto(Dataset& target) {
         target.appendRow(std::move(row));
     }
     if (m_query->lastError().isValid()) {
-        const QSqlError error = m_query->lastError();
-        m_query.reset();
-        m_connection.raise(error);
+        raise();
     }
     m_query->finish();
     target.activate();

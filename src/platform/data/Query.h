@@ -49,6 +49,7 @@ public:
 
 private:
     void run();
+    [[noreturn]] void raise();
     const PositionalStatement& statement();
 
     Connection& m_connection;
