@@ -6,6 +6,7 @@
 
 #include "Error.h"
 #include "FormatSettings.h"
+#include "LookupDialogs.h"
 #include "MapeamentoDadosParaJSON.h"
 #include "U_Global_Library.h"
 
@@ -53,11 +54,13 @@ void ensureStarted() {
     if (!Global_Library) {
         Global_Library = new TGlobal_Library();
     }
+    CriarDialogosPesquisa();
     core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
     state().started = true;
 }
 
 void libExit() {
+    LiberarDialogosPesquisa();
     if (Global_Library) {
         TGlobal_Library* library = Global_Library;
         Global_Library = nullptr;

@@ -11,7 +11,7 @@
 // exists (the host's, or one the module creates on its first entry-point call
 // when the host has none): the session object Global_Library, the two lookup
 // dialogs and the short date format "dd/mm/yyyy".
-// LibExit: the lookup dialogs, then Global_Library. Unload: the field maps, the
+// LibExit: F_PesquisaGlobal7, F_PesquisaGlobal7Report, then Global_Library. Unload: the field maps, the
 // windows still alive and the application object when the module made it.
 namespace module {
 
