@@ -12,15 +12,11 @@
 
 #include "Error.h"
 #include "MessageBox.h"
+#include "U_Preview7.h"
 
 namespace {
 
 QPrinter* g_printer = nullptr;
-
-TCF_Print_Form7::PreviewFunction& previewFunction() {
-    static TCF_Print_Form7::PreviewFunction function;
-    return function;
-}
 
 QToolButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* button = new QToolButton(parent);
@@ -177,13 +173,7 @@ void TCF_Print_Form7::B_ConfiguraClick(QObject*) {
     PrintDialog1()->exec();
 }
 
-void TCF_Print_Form7::setPreviewFunction(PreviewFunction function) {
-    previewFunction() = std::move(function);
-}
-
 void TCF_Print_Form7::Preview(QObject*, report::Report& Report) {
-    if (!previewFunction()) {
-        throw data::Error(QStringLiteral("A janela de visualização do relatório não está disponível."));
-    }
-    previewFunction()(this, Report);
+    // The application owns the preview window; it is released however the showing ends.
+    ShowPreview(nullptr, Report);
 }

@@ -34,8 +34,6 @@ class TCF_Print_Form7 : public TCF_Global_Form7 {
     Q_OBJECT
 public:
     using TNotifyEvent = std::function<void(QObject* Sender)>;
-    // How a report is shown in a new preview window, modally (registered by the preview window).
-    using PreviewFunction = std::function<void(QWidget* owner, report::Report& report)>;
 
     explicit TCF_Print_Form7(QWidget* parent = nullptr);
     ~TCF_Print_Form7() override;
@@ -75,7 +73,6 @@ public:
 
     // Shows the report in a new preview window, modally; returns when it is closed.
     void Preview(QObject* Sender, report::Report& Report);
-    static void setPreviewFunction(PreviewFunction function);
 
 protected:
     // Installs the guard; runs once, from the constructor.

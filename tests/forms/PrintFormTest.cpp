@@ -180,17 +180,4 @@ TEST_F(PrintFormTest, PrinterDialogOffersThePageRange) {
     EXPECT_TRUE(pageRange);
 }
 
-TEST_F(PrintFormTest, PreviewGoesThroughTheRegisteredPreviewWindow) {
-    report::Report* report = reinterpret_cast<report::Report*>(&form);  // only passed along, never used
-    EXPECT_THROW(form.Preview(nullptr, *report), data::Error);
-    QWidget* owner = nullptr;
-    TCF_Print_Form7::setPreviewFunction([&](QWidget* o, report::Report& r) {
-        owner = o;
-        EXPECT_EQ(&r, report);
-    });
-    form.Preview(nullptr, *report);
-    EXPECT_EQ(owner, &form);
-    TCF_Print_Form7::setPreviewFunction(nullptr);
-}
-
 }  // namespace

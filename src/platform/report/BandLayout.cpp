@@ -1,0 +1,396 @@
+#include "BandLayout.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include <QHash>
+
+namespace report {
+
+namespace {
+constexpr double kEps = 1e-6;
+
+bool isClippable(const Item& item) {
+    return item.stretchWithParent() && (item.kind() == ItemKind::Shape || item.kind() == ItemKind::Line);
+}
+
+QRgb rgba(const QColor& color) {
+    return color.isValid() ? color.rgba() : 0;
+}
+}  // namespace
+
+struct BandLayout::Placed {
+    Item* item = nullptr;
+    bool visible = false;
+    double designTop = 0;
+    double designBottom = 0;
+    double top = 0;
+    double height = 0;
+    QStringList lines;        // text items
+    double lineHeight = 0;    // text items
+    bool linesSplit = false;  // memo lines are break points
+    Block content;            // regions and stretching subreports
+    double bottom() const { return top + height; }
+};
+
+BandLayout::BandLayout(TextMeasure& measure, FontTable& fonts, const PrintContext& context,
+                       StretchRunner& runner)
+    : m_measure(measure), m_fonts(fonts), m_context(context), m_runner(runner) {}
+
+Block BandLayout::layout(Band& band) {
+    return layoutPart(band, Part{0, std::numeric_limits<double>::infinity(), band.height(),
+                                 band.printHeight() == Band::PrintHeight::Dynamic});
+}
+
+Block BandLayout::layoutPart(Band& band, const Part& part) {
+    std::vector<Item*> items;
+    items.reserve(band.items().size());
+    for (const auto& item : band.items()) {
+        const double top = item->rect().top();
+        const bool flowing = item->kind() == ItemKind::SubReport &&
+                             static_cast<SubReport*>(item.get())->mode() == SubReport::Mode::Flow;
+        if (flowing) {
+            continue;
+        }
+        const bool first = part.from <= kEps;
+        if ((first || top >= part.from - kEps) && top < part.to - kEps) {
+            items.push_back(item.get());
+        }
+    }
+    return layoutContainer(items, 0, part.from, part.height, part.dynamic);
+}
+
+void BandLayout::measure(Placed& p) {
+    Item& item = *p.item;
+    const double designHeight = item.rect().height();
+    p.height = designHeight;
+    switch (item.kind()) {
+        case ItemKind::Label:
+        case ItemKind::DBText:
+        case ItemKind::SystemVariable:
+        case ItemKind::DBCalc: {
+            auto& text = static_cast<TextItem&>(item);
+            const QString value = text.text(m_context);
+            p.lineHeight = m_measure.line(text.font()).height;
+            if (text.late() != LateText::None) {
+                p.lines = QStringList{QString()};
+            } else if (text.wordWrap()) {
+                p.lines = m_measure.wrap(text.font(), value, item.rect().width());
+            } else if (!value.isEmpty()) {
+                p.lines = value.split(QLatin1Char('\n'));
+            }
+            const double needed = double(p.lines.size()) * p.lineHeight;
+            if (text.stretch()) {
+                p.height = std::max(designHeight, needed);
+                p.linesSplit = text.wordWrap() && p.lines.size() > 1;
+            } else if (needed > designHeight + kEps && p.lines.size() > 1) {
+                // A box that does not grow shows the lines it has room for.
+                const auto fit = std::max<qsizetype>(1, qsizetype((designHeight + kEps) / p.lineHeight));
+                p.lines = p.lines.mid(0, fit);
+            }
+            break;
+        }
+        case ItemKind::SubReport: {
+            auto& sub = static_cast<SubReport&>(item);
+            p.content = m_runner.runStretch(sub);
+            if (sub.keepTogether()) {
+                p.content.breaks.clear();
+            }
+            p.height = p.content.height;
+            break;
+        }
+        case ItemKind::Region: {
+            auto& region = static_cast<Region&>(item);
+            std::vector<Item*> children;
+            for (const auto& child : region.items()) {
+                children.push_back(child.get());
+            }
+            p.content = layoutContainer(children, item.rect().left(), item.rect().top(), designHeight, true);
+            p.content.breaks.clear();  // a region never splits
+            p.height = p.content.height;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+Block BandLayout::layoutContainer(const std::vector<Item*>& items, double originX, double originY,
+                                  double designHeight, bool dynamic) {
+    std::vector<Placed> placed(items.size());
+    QHash<const Item*, size_t> index;
+    for (size_t i = 0; i < items.size(); ++i) {
+        placed[i].item = items[i];
+        placed[i].designTop = items[i]->rect().top() - originY;
+        placed[i].designBottom = placed[i].designTop + items[i]->rect().height();
+        index.insert(items[i], i);
+    }
+    std::vector<size_t> order(items.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return placed[a].designTop < placed[b].designTop; });
+    std::vector<bool> done(items.size(), false);
+
+    for (size_t i : order) {
+        Placed& p = placed[i];
+        Item& item = *p.item;
+        p.top = p.designTop;
+        if (Item* anchor = item.shiftRelativeTo()) {
+            const auto it = index.constFind(anchor);
+            if (it != index.constEnd() && done[*it]) {
+                const Placed& a = placed[*it];
+                p.top = a.bottom() + (p.designTop - a.designBottom);
+            }
+        }
+        p.visible = item.isVisible();
+        if (p.visible) {
+            measure(p);
+        } else {
+            p.height = 0;  // a hidden item takes no room from the items that shift after it
+        }
+        done[i] = true;
+    }
+
+    double growth = 0;
+    for (const Placed& p : placed) {
+        if (p.visible && !p.item->shiftWithParent()) {
+            growth = std::max(growth, p.bottom() - p.designBottom);
+        }
+    }
+    Block block;
+    block.height = dynamic ? designHeight + growth : designHeight;
+    const double delta = block.height - designHeight;
+    for (Placed& p : placed) {
+        if (p.item->stretchWithParent()) {
+            p.height = std::max(p.height, p.item->rect().height() + delta);
+            if (p.item->kind() == ItemKind::Region) {
+                stretchContent(p.content, p.height);
+            }
+        }
+        if (p.item->shiftWithParent()) {
+            p.top += delta;
+        }
+    }
+    for (const Placed& p : placed) {
+        if (p.visible) {
+            emitItem(p, originX, block);
+        }
+    }
+    findBreaks(placed, block);
+    return block;
+}
+
+void BandLayout::stretchContent(Block& content, double height) {
+    // What stretches with the region reaches its bottom: the clippable items
+    // (stretched boxes and rules) that reached the old one.
+    const double extra = height - content.height;
+    if (extra <= kEps) {
+        return;
+    }
+    for (size_t i = 0; i < content.items.size(); ++i) {
+        if (!content.clippable[i] || std::abs(itemBottom(content.items[i]) - content.height) > 1e-4) {
+            continue;
+        }
+        if (auto* box = std::get_if<BoxItem>(&content.items[i])) {
+            box->rect.setBottom(box->rect.bottom() + extra);
+        } else if (auto* line = std::get_if<LineItem>(&content.items[i])) {
+            QPointF& lower = line->from.y() >= line->to.y() ? line->from : line->to;
+            lower.setY(lower.y() + extra);
+        }
+    }
+    content.height = height;
+}
+
+void BandLayout::emitText(const Placed& p, double originX, Block& out) {
+    const auto& text = static_cast<const TextItem&>(*p.item);
+    const QRectF design = text.rect();
+    const double x = design.left() - originX;
+    const double w = design.width();
+    const bool clip = p.item->stretchWithParent();
+    if (text.background().isValid()) {
+        out.add(BoxItem{QRectF(x, p.top, w, p.height), rgba(text.background()), 0, 0}, clip);
+    }
+    if (p.lines.isEmpty()) {
+        return;
+    }
+    const TextMeasure::LineMetrics& metrics = m_measure.line(text.font());
+    const int font = m_fonts.indexOf(text.font());
+    const Qt::Alignment align = text.alignment();
+    const double total = double(p.lines.size()) * p.lineHeight;
+    double y = p.top;
+    if (align & Qt::AlignVCenter) {
+        y += (p.height - total) / 2;
+    } else if (align & Qt::AlignBottom) {
+        y += p.height - total;
+    }
+    const LateText late = text.late();
+    for (const QString& line : std::as_const(p.lines)) {
+        TextRun run;
+        run.ascent = float(metrics.ascent);
+        run.height = float(p.lineHeight);
+        run.font = font;
+        run.color = text.color().rgba();
+        run.text = line;
+        double dx = 0;
+        if (late == LateText::None && !line.isEmpty() && !(align & Qt::AlignLeft)) {
+            const double lw = m_measure.width(text.font(), line);
+            if (align & Qt::AlignRight) {
+                dx = w - lw;
+            } else if (align & Qt::AlignHCenter) {
+                dx = (w - lw) / 2;
+            }
+        }
+        run.pos = QPointF(x + dx, y);
+        run.late = late;
+        run.align = std::uint8_t(align & Qt::AlignHorizontal_Mask);
+        run.boxLeft = float(x);
+        run.boxWidth = float(w);
+        out.add(std::move(run), false);
+        y += p.lineHeight;
+    }
+}
+
+void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
+    Item& item = *p.item;
+    const double x = item.rect().left() - originX;
+    const double w = item.rect().width();
+    const QRectF box(x, p.top, w, p.height);
+    const bool clip = isClippable(item);
+    switch (item.kind()) {
+        case ItemKind::Label:
+        case ItemKind::DBText:
+        case ItemKind::SystemVariable:
+        case ItemKind::DBCalc:
+            emitText(p, originX, out);
+            break;
+        case ItemKind::Shape: {
+            const auto& shape = static_cast<const Shape&>(item);
+            const bool pen = shape.pen().isValid() && shape.penWidth() > 0;
+            out.add(BoxItem{box, rgba(shape.brush()), pen ? shape.pen().rgba() : 0,
+                            pen ? float(shape.penWidth()) : 0},
+                    clip);
+            break;
+        }
+        case ItemKind::Line: {
+            const auto& line = static_cast<const Line&>(item);
+            LineItem l;
+            l.color = line.color().rgba();
+            l.width = float(line.weight());
+            switch (line.position()) {
+                case Line::Position::Top:
+                    l.from = box.topLeft();
+                    l.to = box.topRight();
+                    break;
+                case Line::Position::Bottom:
+                    l.from = box.bottomLeft();
+                    l.to = box.bottomRight();
+                    break;
+                case Line::Position::Left:
+                    l.from = box.topLeft();
+                    l.to = box.bottomLeft();
+                    break;
+                case Line::Position::Right:
+                    l.from = box.topRight();
+                    l.to = box.bottomRight();
+                    break;
+            }
+            out.add(l, clip);
+            break;
+        }
+        case ItemKind::Image: {
+            const auto& image = static_cast<const Image&>(item);
+            if (image.picture().isNull()) {
+                break;
+            }
+            QRectF target = box;
+            const QSizeF picture = image.picture().size();
+            if (image.maintainAspectRatio() || !image.stretch()) {
+                QSizeF size = picture;
+                if (image.stretch()) {
+                    size.scale(box.size(), Qt::KeepAspectRatio);
+                } else {
+                    // Natural size from the picture's resolution (96 dpi when it has none).
+                    const double dpm =
+                        image.picture().dotsPerMeterX() > 0 ? image.picture().dotsPerMeterX() : 3780;
+                    size = picture * (1000.0 / dpm);
+                }
+                target = QRectF(box.topLeft(), size);
+                if (image.center()) {
+                    target.moveCenter(box.center());
+                }
+            }
+            out.add(ImageItem{target, image.picture()}, false);
+            break;
+        }
+        case ItemKind::SubReport:
+            out.append(p.content, x, p.top);
+            break;
+        case ItemKind::Region: {
+            const auto& region = static_cast<const Region&>(item);
+            const bool pen = region.pen().isValid() && region.penWidth() > 0;
+            if (pen || region.brush().isValid()) {
+                out.add(BoxItem{box, rgba(region.brush()), pen ? region.pen().rgba() : 0,
+                                pen ? float(region.penWidth()) : 0},
+                        false);
+            }
+            out.append(p.content, x, p.top);
+            break;
+        }
+    }
+}
+
+void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
+    // Spans of content that must not be cut, and the points inside them where
+    // they may be (between memo lines, between rows of a subreport).
+    std::vector<std::pair<double, double>> spans;
+    std::vector<double> candidates;
+    for (const Placed& p : placed) {
+        if (!p.visible || isClippable(*p.item) || p.height <= kEps) {
+            continue;
+        }
+        std::vector<double> inner;
+        if (p.linesSplit) {
+            for (int k = 1; k < p.lines.size(); ++k) {
+                inner.push_back(p.top + k * p.lineHeight);
+            }
+        } else if (p.item->kind() == ItemKind::SubReport) {
+            for (double b : p.content.breaks) {
+                inner.push_back(p.top + b);
+            }
+        }
+        double start = p.top;
+        for (double b : inner) {
+            spans.emplace_back(start, b);
+            candidates.push_back(b);
+            start = b;
+        }
+        spans.emplace_back(start, p.bottom());
+        candidates.push_back(p.bottom());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](double a, double b) { return std::abs(a - b) <= kEps; }),
+                     candidates.end());
+    block.breaks.clear();
+    for (double y : candidates) {
+        if (y <= kEps || y >= block.height - kEps) {
+            continue;
+        }
+        bool inside = false;
+        bool above = false;
+        bool below = false;
+        for (const auto& [top, bottom] : spans) {
+            if (top < y - kEps && bottom > y + kEps) {
+                inside = true;
+                break;
+            }
+            above = above || bottom <= y + kEps;
+            below = below || top >= y - kEps;
+        }
+        if (!inside && above && below) {
+            block.breaks.push_back(y);
+        }
+    }
+}
+
+}  // namespace report

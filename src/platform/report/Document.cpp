@@ -1,0 +1,78 @@
+#include "Document.h"
+
+namespace report {
+
+double itemTop(const DrawItem& item) {
+    return std::visit(
+        [](const auto& d) -> double {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, TextRun>) {
+                return d.pos.y();
+            } else if constexpr (std::is_same_v<T, LineItem>) {
+                return std::min(d.from.y(), d.to.y());
+            } else {
+                return d.rect.top();
+            }
+        },
+        item);
+}
+
+double itemBottom(const DrawItem& item) {
+    return std::visit(
+        [](const auto& d) -> double {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, TextRun>) {
+                return d.pos.y() + d.height;
+            } else if constexpr (std::is_same_v<T, LineItem>) {
+                return std::max(d.from.y(), d.to.y());
+            } else {
+                return d.rect.bottom();
+            }
+        },
+        item);
+}
+
+void translate(DrawItem& item, double dx, double dy) {
+    std::visit(
+        [dx, dy](auto& d) {
+            using T = std::decay_t<decltype(d)>;
+            if constexpr (std::is_same_v<T, TextRun>) {
+                d.pos += QPointF(dx, dy);
+                d.boxLeft += float(dx);
+            } else if constexpr (std::is_same_v<T, LineItem>) {
+                d.from += QPointF(dx, dy);
+                d.to += QPointF(dx, dy);
+            } else {
+                d.rect.translate(dx, dy);
+            }
+        },
+        item);
+}
+
+int FontTable::indexOf(const FontStyle& font) {
+    const auto it = m_index.constFind(font);
+    if (it != m_index.constEnd()) {
+        return *it;
+    }
+    const int index = int(m_fonts.size());
+    m_fonts.push_back(font);
+    m_index.insert(font, index);
+    return index;
+}
+
+Page& Document::addPage() {
+    m_pages.emplace_back();
+    return m_pages.back();
+}
+
+std::vector<const TextRun*> Document::texts(int page) const {
+    std::vector<const TextRun*> out;
+    for (const DrawItem& item : m_pages.at(size_t(page)).items) {
+        if (const auto* run = std::get_if<TextRun>(&item)) {
+            out.push_back(run);
+        }
+    }
+    return out;
+}
+
+}  // namespace report

@@ -1,0 +1,312 @@
+#include "LayoutEngine.h"
+
+namespace report {
+
+namespace {
+constexpr double kEps = 1e-6;
+
+QString pageText(int page) {
+    return QStringLiteral("Página %1").arg(page + 1);
+}
+QString pageOfText(int page, int count) {
+    return QStringLiteral("Página %1 de %2").arg(page + 1).arg(count);
+}
+}  // namespace
+
+// Puts the bands of one report onto pages through the paginator: one column
+// level per report, its column header, grid rows, kept-together units.
+class LayoutEngine::PageSink : public FlowSink {
+public:
+    PageSink(LayoutEngine& engine, double x, bool keepTogether = false)
+        : m_engine(engine), m_x(x), m_keepTogether(keepTogether) {}
+
+    const Block& header() const { return m_header; }
+
+    void begin(CustomReport& report) override {
+        ColumnLevel level;
+        const std::vector<double> positions = report.columnPositions();
+        if (report.columnCount() > 1 && report.columnTraversal() == ColumnTraversal::TopToBottom) {
+            for (double p : positions) {
+                level.xs.push_back(m_x + p);
+            }
+        } else {
+            level.xs.push_back(m_x);
+            if (report.columnCount() > 1) {
+                m_grid = std::make_unique<GridRows>(positions);
+            }
+        }
+        if (Band* header = report.findBand(BandType::ColumnHeader)) {
+            header->fireBeforePrint();
+            if (header->isVisible()) {
+                m_header = m_engine.m_bands->layout(*header);
+            }
+        }
+        level.headerHeight = m_header.height;
+        const bool columns = level.xs.size() > 1;
+        m_engine.m_paginator->pushLevel(std::move(level));
+        // A subreport kept together is one unit, unless its columns make it a flow of its own.
+        if (m_keepTogether && !columns) {
+            beginUnit();
+        }
+    }
+
+    void end() override {
+        flushGrid();
+        flushUnit();
+        m_unitDepth = 0;
+        m_engine.m_paginator->popLevel();
+    }
+
+    void place(Block block, BandType type) override {
+        if (m_grid && type == BandType::Detail) {
+            if (auto row = m_grid->add(std::move(block))) {
+                deliver(std::move(*row));
+            }
+            return;
+        }
+        flushGrid();
+        deliver(std::move(block));
+    }
+
+    void beginUnit() override {
+        if (m_unitDepth++ == 0) {
+            m_unit.clear();
+            m_unitBroken = false;
+        }
+    }
+
+    void endUnit() override {
+        if (m_unitDepth > 0 && --m_unitDepth == 0) {
+            flushGrid();
+            flushUnit();
+        }
+    }
+
+    void breakPage() override {
+        flushGrid();
+        breakUnit();
+        m_engine.m_paginator->breakPage();
+    }
+
+    void breakColumn() override {
+        flushGrid();
+        breakUnit();
+        m_engine.m_paginator->breakColumn();
+    }
+
+    void startChild(SubReport& subReport, double x) override {
+        flushGrid();
+        breakUnit();
+        m_engine.pushChild(subReport, m_engine.m_paginator->x() + x);
+    }
+
+private:
+    void deliver(Block block) {
+        if (m_unitDepth > 0 && !m_unitBroken) {
+            m_unit.push_back(std::move(block));
+        } else {
+            m_engine.placeBlock(block);
+        }
+    }
+    void flushGrid() {
+        if (m_grid) {
+            if (auto row = m_grid->flush()) {
+                deliver(std::move(*row));
+            }
+        }
+    }
+    void flushUnit() {
+        if (!m_unit.empty()) {
+            m_engine.placeUnit(m_unit);
+            m_unit.clear();
+        }
+    }
+    // What cannot stay in one unit (a forced break, a flowing child) places
+    // what the unit holds so far and the rest flows freely.
+    void breakUnit() {
+        if (m_unitDepth > 0) {
+            flushUnit();
+            m_unitBroken = true;
+        }
+    }
+
+    LayoutEngine& m_engine;
+    double m_x;
+    bool m_keepTogether;
+    Block m_header;
+    std::unique_ptr<GridRows> m_grid;
+    std::vector<Block> m_unit;
+    int m_unitDepth = 0;
+    bool m_unitBroken = false;
+};
+
+LayoutEngine::LayoutEngine(Report& report) : m_report(report), m_document(std::make_shared<Document>()) {
+    m_bands = std::make_unique<BandLayout>(m_measure, m_document->fonts(), m_context, m_runner);
+    m_runner.setLayout(m_bands.get());
+}
+
+LayoutEngine::~LayoutEngine() = default;
+
+std::shared_ptr<Document> LayoutEngine::layout(Report& report) {
+    LayoutEngine engine(report);
+    engine.run();
+    return engine.document();
+}
+
+void LayoutEngine::start() {
+    if (m_started) {
+        return;
+    }
+    m_started = true;
+    m_context.printTime = m_report.now();
+    m_document->setPageSize(m_report.paperSize());
+    m_document->setTitle(m_report.documentName());
+    m_report.fireBeforePrint();
+
+    double bottom = m_report.paperSize().height() - m_report.margins().bottom();
+    if (Band* footer = m_report.findBand(BandType::PageFooter); footer && footer->isVisible()) {
+        bottom -= footer->height();
+    }
+    m_paginator = std::make_unique<Paginator>(static_cast<Paginator::Listener&>(*this), bottom);
+    m_paginator->start();
+    auto sink = std::make_unique<PageSink>(*this, m_report.printableRect().left());
+    auto flow = std::make_unique<Flow>(m_report, *m_bands, *sink, false);
+    m_stack.push_back(Entry{std::move(sink), std::move(flow)});
+}
+
+bool LayoutEngine::step() {
+    start();
+    if (m_finished) {
+        return false;
+    }
+    const int target = m_completed + 1;
+    while (m_completed < target && !m_stack.empty()) {
+        if (m_stack.back().flow->done()) {
+            m_stack.pop_back();
+            continue;
+        }
+        m_stack.back().flow->advance();
+    }
+    if (m_stack.empty()) {
+        finish();
+    }
+    return !m_finished;
+}
+
+void LayoutEngine::run() {
+    while (step()) {
+    }
+}
+
+void LayoutEngine::pushChild(SubReport& subReport, double x) {
+    auto sink = std::make_unique<PageSink>(*this, x, subReport.keepTogether());
+    auto flow = std::make_unique<Flow>(subReport.report(), *m_bands, *sink);
+    m_stack.push_back(Entry{std::move(sink), std::move(flow)});
+}
+
+double LayoutEngine::openPage(int page) {
+    m_document->addPage();
+    const QRectF printable = m_report.printableRect();
+    double y = printable.top();
+    if (Band* header = m_report.findBand(BandType::PageHeader)) {
+        header->fireBeforePrint();
+        if (header->isVisible()) {
+            const Block block = m_bands->layout(*header);
+            emitBlock(block, page, printable.left(), y);
+            y += block.height;
+        }
+    }
+    return y;
+}
+
+void LayoutEngine::closePage(int page) {
+    if (Band* footer = m_report.findBand(BandType::PageFooter)) {
+        footer->fireBeforePrint();
+        if (footer->isVisible()) {
+            const Block block = m_bands->layout(*footer);
+            const double y = m_report.paperSize().height() - m_report.margins().bottom() - footer->height();
+            emitBlock(block, page, m_report.printableRect().left(), y);
+        }
+    }
+    m_completed = page + 1;
+}
+
+void LayoutEngine::placeColumnHeader(int level, int page, int, double x, double y) {
+    emitBlock(m_stack.at(size_t(level)).sink->header(), page, x, y);
+}
+
+void LayoutEngine::placeBlock(const Block& block) {
+    for (const Slice& slice : m_paginator->place(BlockExtent{block.height, block.breaks})) {
+        emitSlice(block, slice);
+    }
+}
+
+void LayoutEngine::placeUnit(const std::vector<Block>& blocks) {
+    std::vector<BlockExtent> extents;
+    extents.reserve(blocks.size());
+    for (const Block& b : blocks) {
+        extents.push_back(BlockExtent{b.height, b.breaks});
+    }
+    for (const Slice& slice : m_paginator->placeUnit(extents)) {
+        emitSlice(blocks[size_t(slice.block)], slice);
+    }
+}
+
+void LayoutEngine::emitSlice(const Block& block, const Slice& slice) {
+    if (slice.from <= kEps && slice.to >= block.height - kEps) {
+        emitBlock(block, slice.page, slice.x, slice.y);
+    } else {
+        emitBlock(block.slice(slice.from, slice.to), slice.page, slice.x, slice.y);
+    }
+}
+
+void LayoutEngine::alignLate(TextRun& run) {
+    const double w = m_measure.width(m_document->fonts().at(run.font), run.text);
+    double x = run.boxLeft;
+    if (run.align & Qt::AlignRight) {
+        x += run.boxWidth - w;
+    } else if (run.align & Qt::AlignHCenter) {
+        x += (run.boxWidth - w) / 2;
+    }
+    run.pos.setX(x);
+}
+
+void LayoutEngine::emitBlock(const Block& block, int page, double x, double y) {
+    Page& target = m_document->page(page);
+    target.items.reserve(target.items.size() + block.items.size());
+    for (const DrawItem& item : block.items) {
+        DrawItem copy = item;
+        translate(copy, x, y);
+        if (auto* run = std::get_if<TextRun>(&copy); run && run->late != LateText::None) {
+            switch (run->late) {
+                case LateText::PageNo:
+                    run->text = QString::number(page + 1);
+                    break;
+                case LateText::PageNoDesc:
+                    run->text = pageText(page);
+                    m_document->addPendingCount(page, int(target.items.size()));
+                    break;
+                default:
+                    run->text.clear();
+                    m_document->addPendingCount(page, int(target.items.size()));
+                    break;
+            }
+            alignLate(*run);
+        }
+        target.items.push_back(std::move(copy));
+    }
+}
+
+void LayoutEngine::finish() {
+    m_paginator->finish();
+    const int count = m_paginator->pageCount();
+    for (const auto& [page, index] : m_document->pendingCounts()) {
+        auto& run = std::get<TextRun>(m_document->page(page).items[size_t(index)]);
+        run.text = run.late == LateText::PageNoDesc ? pageOfText(page, count) : QString::number(count);
+        alignLate(run);
+    }
+    m_document->setComplete(true);
+    m_finished = true;
+}
+
+}  // namespace report

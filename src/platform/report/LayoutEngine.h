@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "report/BandLayout.h"
+#include "report/Document.h"
+#include "report/Flow.h"
+#include "report/Paginator.h"
+#include "report/Report.h"
+#include "report/TextMeasure.h"
+
+namespace report {
+
+// Lays a report out once into a Document. Layout can run to the end at once
+// or a page at a time (step), so that a viewer shows the first pages while
+// the rest is still being laid out; page counts ("Página N de M") are filled
+// in when the last page is done.
+class LayoutEngine : private Paginator::Listener {
+public:
+    explicit LayoutEngine(Report& report);
+    ~LayoutEngine() override;
+    LayoutEngine(const LayoutEngine&) = delete;
+    LayoutEngine& operator=(const LayoutEngine&) = delete;
+
+    // Runs the report's before-print handler and opens the first page.
+    void start();
+    // Lays out until one more page is complete; false once the report is done.
+    bool step();
+    void run();
+
+    bool isFinished() const { return m_finished; }
+    // Pages that are completely laid out (all pages once finished).
+    int completedPages() const { return m_completed; }
+    std::shared_ptr<Document> document() const { return m_document; }
+
+    // Lays a report out to the end.
+    static std::shared_ptr<Document> layout(Report& report);
+
+private:
+    class PageSink;
+    struct Entry {
+        std::unique_ptr<PageSink> sink;
+        std::unique_ptr<Flow> flow;
+    };
+
+    double openPage(int page) override;
+    void closePage(int page) override;
+    void placeColumnHeader(int level, int page, int column, double x, double y) override;
+
+    void pushChild(SubReport& subReport, double x);
+    void placeBlock(const Block& block);
+    void placeUnit(const std::vector<Block>& blocks);
+    void emitSlice(const Block& block, const Slice& slice);
+    void emitBlock(const Block& block, int page, double x, double y);
+    void alignLate(TextRun& run);
+    void finish();
+
+    Report& m_report;
+    std::shared_ptr<Document> m_document;
+    TextMeasure m_measure;
+    PrintContext m_context;
+    InlineRunner m_runner;
+    std::unique_ptr<BandLayout> m_bands;
+    std::unique_ptr<Paginator> m_paginator;
+    std::vector<Entry> m_stack;
+    bool m_started = false;
+    bool m_finished = false;
+    int m_completed = 0;
+};
+
+}  // namespace report

@@ -1,0 +1,235 @@
+#include "Paginator.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace report {
+
+namespace {
+constexpr double kEps = 1e-6;
+}
+
+Paginator::Paginator(Listener& listener, double bodyBottom) : m_listener(listener), m_bottom(bodyBottom) {}
+
+void Paginator::start() {
+    m_page = 0;
+    m_y = m_bodyTop = m_listener.openPage(0);
+    m_pageHasBody = false;
+}
+
+void Paginator::finish() {
+    m_listener.closePage(m_page);
+}
+
+double Paginator::x() const {
+    if (m_levels.empty()) {
+        return 0;
+    }
+    const Level& l = m_levels.back();
+    return l.columns.xs.empty() ? 0 : l.columns.xs[size_t(l.column)];
+}
+
+int Paginator::column() const {
+    return m_levels.empty() ? 0 : m_levels.back().column;
+}
+
+void Paginator::pushLevel(ColumnLevel columns) {
+    if (columns.xs.empty()) {
+        columns.xs.push_back(x());
+    }
+    Level level;
+    level.columns = std::move(columns);
+    // Outer headers still waiting go above this level's columns.
+    level.top = m_y + pendingHeight();
+    level.maxY = m_y;
+    level.headerPending = level.columns.headerHeight > 0;
+    m_levels.push_back(std::move(level));
+}
+
+void Paginator::popLevel() {
+    const Level done = m_levels.back();
+    m_levels.pop_back();
+    m_y = std::max(m_y, done.maxY);
+    if (!m_levels.empty()) {
+        Level& parent = m_levels.back();
+        parent.maxY = std::max(parent.maxY, m_y);
+        parent.hasContent = parent.hasContent || done.hasContent;
+    }
+}
+
+double Paginator::pendingHeight() const {
+    double h = 0;
+    for (const Level& l : m_levels) {
+        if (l.headerPending) {
+            h += l.columns.headerHeight;
+        }
+    }
+    return h;
+}
+
+double Paginator::freshPageCapacity() const {
+    double headers = 0;
+    for (const Level& l : m_levels) {
+        headers += l.columns.headerHeight;
+    }
+    // The next page's header is not laid out yet; this one's is the best guess.
+    return m_bottom - m_bodyTop - headers;
+}
+
+double Paginator::nextPlaceCapacity() const {
+    if (!m_levels.empty()) {
+        const Level& l = m_levels.back();
+        if (size_t(l.column) + 1 < l.columns.xs.size()) {
+            return m_bottom - l.top - l.columns.headerHeight;
+        }
+    }
+    return freshPageCapacity();
+}
+
+void Paginator::emitPendingHeaders(size_t levels) {
+    for (size_t i = 0; i < levels && i < m_levels.size(); ++i) {
+        Level& l = m_levels[i];
+        if (!l.headerPending) {
+            continue;
+        }
+        l.headerPending = false;
+        m_listener.placeColumnHeader(int(i), m_page, l.column, l.columns.xs[size_t(l.column)], m_y);
+        m_y += l.columns.headerHeight;
+        for (Level& each : m_levels) {
+            each.maxY = std::max(each.maxY, m_y);
+        }
+    }
+}
+
+void Paginator::putSlice(int block, double from, double to, std::vector<Slice>& out) {
+    if (to - from > kEps) {
+        emitPendingHeaders(m_levels.size());
+    }
+    Slice s;
+    s.block = block;
+    s.page = m_page;
+    s.level = level();
+    s.column = column();
+    s.x = x();
+    s.y = m_y;
+    s.from = from;
+    s.to = to;
+    out.push_back(s);
+    if (to - from > kEps) {
+        m_y += to - from;
+        m_pageHasBody = true;
+        for (Level& l : m_levels) {
+            l.hasContent = true;
+            l.maxY = std::max(l.maxY, m_y);
+        }
+    }
+}
+
+void Paginator::advanceColumn() {
+    if (m_levels.empty()) {
+        newPage();
+        return;
+    }
+    Level& l = m_levels.back();
+    if (size_t(l.column) + 1 >= l.columns.xs.size()) {
+        newPage();
+        return;
+    }
+    // Headers of the outer levels belong to this page whatever this column holds.
+    emitPendingHeaders(m_levels.size() - 1);
+    ++l.column;
+    m_y = l.top;
+    l.headerPending = l.columns.headerHeight > 0;
+    l.hasContent = false;
+}
+
+void Paginator::newPage() {
+    m_listener.closePage(m_page);
+    ++m_page;
+    m_y = m_bodyTop = m_listener.openPage(m_page);
+    m_pageHasBody = false;
+    double top = m_y;
+    for (Level& l : m_levels) {
+        l.column = 0;
+        l.top = top;
+        l.maxY = m_y;
+        l.headerPending = l.columns.headerHeight > 0;
+        l.hasContent = false;
+        top += l.columns.headerHeight;
+    }
+}
+
+void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>& out) {
+    const double h = block.height;
+    if (h <= kEps) {
+        putSlice(index, 0, h, out);
+        return;
+    }
+    double from = 0;
+    for (;;) {
+        const double avail = m_bottom - m_y - pendingHeight();
+        const double rest = h - from;
+        if (rest <= avail + kEps) {
+            putSlice(index, from, h, out);
+            return;
+        }
+        double cut = -1;
+        for (double b : block.breaks) {
+            if (b > from + kEps && b <= from + avail + kEps) {
+                cut = b;
+            }
+        }
+        if (cut > 0) {
+            putSlice(index, from, cut, out);
+            from = cut;
+            advanceColumn();
+            continue;
+        }
+        if (std::max(nextPlaceCapacity(), freshPageCapacity()) > avail + kEps) {
+            advanceColumn();
+            continue;
+        }
+        // Nothing further on offers more room: cut the block where the column ends.
+        cut = avail > kEps ? from + avail : h;
+        putSlice(index, from, cut, out);
+        from = cut;
+        if (from >= h - kEps) {
+            return;
+        }
+        advanceColumn();
+    }
+}
+
+std::vector<Slice> Paginator::place(const BlockExtent& block) {
+    std::vector<Slice> out;
+    placeOne(block, 0, out);
+    return out;
+}
+
+std::vector<Slice> Paginator::placeUnit(const std::vector<BlockExtent>& blocks) {
+    std::vector<Slice> out;
+    const double total = std::accumulate(blocks.begin(), blocks.end(), 0.0,
+                                         [](double sum, const BlockExtent& b) { return sum + b.height; });
+    const double avail = m_bottom - m_y - pendingHeight();
+    if (total > avail + kEps && total <= nextPlaceCapacity() + kEps) {
+        advanceColumn();
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        placeOne(blocks[i], int(i), out);
+    }
+    return out;
+}
+
+void Paginator::breakPage() {
+    if (m_pageHasBody) {
+        newPage();
+    }
+}
+
+void Paginator::breakColumn() {
+    if (!m_levels.empty() && m_levels.back().hasContent) {
+        advanceColumn();
+    }
+}
+
+}  // namespace report

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include <QDateTime>
+
+#include "report/Report.h"
+#include "report/SpecimenData.h"
+
+namespace report::specimen {
+
+struct Options {
+    int rows = 1000;  // carcass halves listed
+    bool showConformePara = true;
+    bool showSignature = true;
+    bool printEmissionDate = true;
+    bool bandClassification = true;
+    unsigned seed = 8;
+    QDateTime printTime;  // invalid: the process clock
+};
+
+// A report with the shape of the cooling-chamber mapping over synthetic data:
+// one page group per chamber (header growing with the filters, lot grid across
+// then down), the halves in two newspaper columns with a column header in each,
+// lots kept together with a count per lot, status memos that grow their row,
+// regions hidden by options, a summary on a new page with growing memos, totals,
+// stacked legends kept together and a signature block anchored to the bottom,
+// "Página N de M" in every footer and a logo stretched to its box.
+class Specimen {
+public:
+    explicit Specimen(const Options& options = {});
+    ~Specimen();
+    Specimen(const Specimen&) = delete;
+    Specimen& operator=(const Specimen&) = delete;
+
+    Report& report();
+    const Data& data() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A picture to stand for a company logo.
+QImage makeLogo();
+
+}  // namespace report::specimen

@@ -1,0 +1,114 @@
+#include "TextMeasure.h"
+
+namespace report {
+
+namespace {
+constexpr double kMmPerUnit = 1 / kTextUnitsPerMm;
+constexpr int kWidthCacheLimit = 20000;
+}  // namespace
+
+struct TextMeasure::Entry {
+    explicit Entry(const FontStyle& style) : style(style), metrics(toQFont(style)) {
+        line.ascent = metrics.ascent() * kMmPerUnit;
+        line.descent = metrics.descent() * kMmPerUnit;
+        line.height = metrics.lineSpacing() * kMmPerUnit;
+    }
+    FontStyle style;
+    QFontMetricsF metrics;
+    LineMetrics line;
+    QHash<QString, double> widths;
+};
+
+TextMeasure::TextMeasure() {
+    ensureFontSubstitutions();
+}
+
+TextMeasure::~TextMeasure() = default;
+
+TextMeasure::Entry& TextMeasure::entry(const FontStyle& font) {
+    if (m_last && m_last->style == font) {
+        return *m_last;
+    }
+    auto it = m_entries.find(font);
+    if (it == m_entries.end()) {
+        it = m_entries.insert(font, std::make_shared<Entry>(font));
+    }
+    m_last = it->get();
+    return *m_last;
+}
+
+const TextMeasure::LineMetrics& TextMeasure::line(const FontStyle& font) {
+    return entry(font).line;
+}
+
+double TextMeasure::width(const FontStyle& font, const QString& text) {
+    if (text.isEmpty()) {
+        return 0;
+    }
+    Entry& e = entry(font);
+    const auto it = e.widths.constFind(text);
+    if (it != e.widths.constEnd()) {
+        return *it;
+    }
+    if (e.widths.size() > kWidthCacheLimit) {
+        e.widths.clear();
+    }
+    const double w = e.metrics.horizontalAdvance(text) * kMmPerUnit;
+    e.widths.insert(text, w);
+    return w;
+}
+
+QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double width) {
+    QStringList lines;
+    if (text.isEmpty()) {
+        return lines;
+    }
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
+    const double space = this->width(font, QStringLiteral(" "));
+    for (const QString& paragraph : paragraphs) {
+        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QString current;
+        double currentWidth = 0;
+        for (const QString& word : words) {
+            const double w = this->width(font, word);
+            if (!current.isEmpty() && currentWidth + space + w <= width) {
+                current += QLatin1Char(' ') + word;
+                currentWidth += space + w;
+                continue;
+            }
+            if (!current.isEmpty()) {
+                lines << current;
+                current.clear();
+                currentWidth = 0;
+            }
+            if (w <= width) {
+                current = word;
+                currentWidth = w;
+                continue;
+            }
+            // A word wider than the line: cut it where it no longer fits.
+            QString piece;
+            for (const QChar c : word) {
+                const QString longer = piece + c;
+                if (!piece.isEmpty() && this->width(font, longer) > width) {
+                    lines << piece;
+                    piece = QString(c);
+                } else {
+                    piece = longer;
+                }
+            }
+            current = piece;
+            currentWidth = this->width(font, piece);
+        }
+        lines << current;
+    }
+    return lines;
+}
+
+}  // namespace report

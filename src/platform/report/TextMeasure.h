@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "report/Fonts.h"
+
+namespace report {
+
+// Text measures in millimetres, taken at the reference text size (see
+// kTextUnitsPerPoint) so that they do not depend on any device; layout uses
+// them to place every text run, and every device draws the runs where layout
+// put them, with the same advances.
+class TextMeasure {
+public:
+    struct LineMetrics {
+        double ascent = 0;
+        double descent = 0;
+        double height = 0;  // distance from one line to the next
+    };
+
+    TextMeasure();
+    ~TextMeasure();
+    TextMeasure(const TextMeasure&) = delete;
+    TextMeasure& operator=(const TextMeasure&) = delete;
+
+    const LineMetrics& line(const FontStyle& font);
+    double width(const FontStyle& font, const QString& text);
+    // Breaks text into lines no wider than width: at blanks where possible,
+    // inside a word only when the word alone is wider; line breaks in the text
+    // are kept. An empty text gives no lines.
+    QStringList wrap(const FontStyle& font, const QString& text, double width);
+
+private:
+    struct Entry;
+    Entry& entry(const FontStyle& font);
+
+    QHash<FontStyle, std::shared_ptr<Entry>> m_entries;
+    Entry* m_last = nullptr;
+};
+
+}  // namespace report

@@ -1,0 +1,239 @@
+// The same pages on every device: screen and PDF paint text where layout put
+// it; the PDF is searchable, embeds font subsets and stores a repeated picture
+// once; the printer honours page range and copies.
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "GTestQt.h"
+#include "PdfText.h"
+#include "report/LayoutEngine.h"
+#include "report/PagePainter.h"
+#include "report/PdfExport.h"
+#include "report/PrinterOutput.h"
+#include "report/Specimen.h"
+
+namespace {
+
+using namespace report;
+
+// A device at a chosen resolution that records where text is drawn.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QPointF at;  // device pixels
+    };
+
+    explicit TextRecorder(double dpi) : m_dpi(dpi) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const std::vector<Text>& texts() const { return m_engine.texts; }
+    double dpi() const { return m_dpi; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return int(297 / 25.4 * m_dpi);
+            case PdmHeight:
+                return int(210 / 25.4 * m_dpi);
+            case PdmWidthMM:
+                return 297;
+            case PdmHeightMM:
+                return 210;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return int(m_dpi);
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState& state) override {
+            if (state.state() & DirtyTransform) {
+                transform = state.transform();
+            }
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawRects(const QRectF*, int) override {}
+        void drawLines(const QLineF*, int) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            texts.push_back({item.text(), transform.map(p)});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<Text> texts;
+        QTransform transform;
+    };
+
+    double m_dpi;
+    mutable Engine m_engine;
+};
+
+std::vector<TextRecorder::Text> record(const Document& doc, int page, double dpi) {
+    TextRecorder device(dpi);
+    QPainter painter(&device);
+    paintPage(doc, page, painter, dpi / 25.4);
+    painter.end();
+    return device.texts();
+}
+
+class DevicesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        specimen::Options options;
+        options.rows = 300;
+        options.printTime = QDateTime(QDate(2026, 12, 15), QTime(7, 30));
+        s_specimen = new specimen::Specimen(options);
+        s_doc = LayoutEngine::layout(s_specimen->report());
+        s_dir = new QTemporaryDir;
+        s_pdf = s_dir->filePath(QStringLiteral("amostra.pdf"));
+        ASSERT_TRUE(exportPdf(*s_doc, s_pdf));
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        delete s_specimen;
+        s_doc.reset();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    static specimen::Specimen* s_specimen;
+    static std::shared_ptr<Document> s_doc;
+    static QTemporaryDir* s_dir;
+    static QString s_pdf;
+};
+
+specimen::Specimen* DevicesTest::s_specimen = nullptr;
+std::shared_ptr<Document> DevicesTest::s_doc;
+QTemporaryDir* DevicesTest::s_dir = nullptr;
+QString DevicesTest::s_pdf;
+
+TEST_F(DevicesTest, ScreenAndPdfResolutionsDrawTheSameTextAtTheSamePlaces) {
+    const auto runs = s_doc->texts(0);
+    const auto screen = record(*s_doc, 0, 96);
+    const auto pdf = record(*s_doc, 0, 1200);
+    size_t drawn = 0;
+    for (const TextRun* run : runs) {
+        drawn += run->text.isEmpty() ? 0 : 1;
+    }
+    ASSERT_EQ(screen.size(), drawn);
+    ASSERT_EQ(pdf.size(), drawn);
+    size_t i = 0;
+    for (const TextRun* run : runs) {
+        if (run->text.isEmpty()) {
+            continue;
+        }
+        const QPointF baseline(run->pos.x(), run->pos.y() + run->ascent);
+        EXPECT_EQ(screen[i].text, run->text);
+        EXPECT_EQ(pdf[i].text, run->text);
+        // Text positions go through Qt's 1/64-pixel fixed point: a hundredth of a millimetre is plenty.
+        EXPECT_NEAR(screen[i].at.x() * 25.4 / 96, baseline.x(), 0.01) << run->text.toStdString();
+        EXPECT_NEAR(screen[i].at.y() * 25.4 / 96, baseline.y(), 0.01) << run->text.toStdString();
+        EXPECT_NEAR(pdf[i].at.x() * 25.4 / 1200, baseline.x(), 0.01) << run->text.toStdString();
+        EXPECT_NEAR(pdf[i].at.y() * 25.4 / 1200, baseline.y(), 0.01) << run->text.toStdString();
+        ++i;
+    }
+}
+
+TEST_F(DevicesTest, PdfReadBackHasEachWordWhereLayoutPutIt) {
+    const auto words = pdftext::words(s_pdf);
+    ASSERT_FALSE(words.empty());
+    constexpr double ptPerMm = 72 / 25.4;
+    int checked = 0;
+    for (const TextRun* run : s_doc->texts(0)) {
+        const QString first = run->text.section(QLatin1Char(' '), 0, 0);
+        if (first.isEmpty()) {
+            continue;
+        }
+        const double x = run->pos.x() * ptPerMm;
+        const double baseline = (run->pos.y() + run->ascent) * ptPerMm;
+        const auto match = std::find_if(words.begin(), words.end(), [&](const pdftext::Word& w) {
+            return w.page == 0 && w.text == first && std::abs(w.xMin - x) < 0.5 && w.yMin < baseline &&
+                   baseline < w.yMax;
+        });
+        EXPECT_NE(match, words.end()) << run->text.toStdString() << " at " << x << ", " << baseline;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+TEST_F(DevicesTest, PdfTextIsSearchableWithPortugueseAccents) {
+    const QString text = pdftext::text(s_pdf);
+    for (const char* expected :
+         {"Mapeamento de Câmaras de Resfriamento", "Linha Produção:", "Habilitação:",
+          "Identificação dos Lotes:", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "Motivo Des-",
+          "classificação", "Conforme Para", "Legenda Habilitações", "União Europeia", "Contusão em traseiro",
+          "Inspetor da Rastreabilidade", "Emissão:", "15/12/2026 07:30", "Página 1 de "}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Página %1 de %1").arg(s_doc->pageCount())));
+}
+
+TEST_F(DevicesTest, PdfEmbedsFontSubsetsAndStoresTheLogoOnce) {
+    const QString fonts = pdftext::run(QStringLiteral("pdffonts"), {s_pdf});
+    const QStringList lines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains(QLatin1String(" yes "))) << line.toStdString();  // embedded
+    }
+    QFile file(s_pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    // Subset fonts carry a six-letter tag before their name.
+    EXPECT_TRUE(
+        QString::fromLatin1(bytes).contains(QRegularExpression(QStringLiteral("/FontName /[A-Z]{6}\\+"))));
+    EXPECT_EQ(bytes.count("/Subtype /Image"), 1);
+    EXPECT_LT(bytes.size() / s_doc->pageCount(), 30 * 1024);
+}
+
+TEST_F(DevicesTest, PrinterPrintsThePageRangeInCollatedCopies) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString out = s_dir->filePath(QStringLiteral("impresso.pdf"));
+    printer.setOutputFileName(out);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    printer.setCopyCount(2);
+    printer.setCollateCopies(true);
+    std::vector<int> printed;
+    ASSERT_TRUE(printDocument(*s_doc, printer, [&](int page) { printed.push_back(page); }));
+    const int copies = printer.supportsMultipleCopies() ? 1 : 2;
+    std::vector<int> expected;
+    for (int c = 0; c < copies; ++c) {
+        expected.insert(expected.end(), {1, 2});
+    }
+    EXPECT_EQ(printed, expected);
+    EXPECT_EQ(pdftext::pageCount(out), int(expected.size()));
+    const QString firstSheet = pdftext::run(QStringLiteral("pdftotext"),
+                                            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                             QStringLiteral("1"), out, QStringLiteral("-")});
+    EXPECT_TRUE(firstSheet.contains(QStringLiteral("Página 2 de %1").arg(s_doc->pageCount())));
+}
+
+}  // namespace

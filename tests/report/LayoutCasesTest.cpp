@@ -1,0 +1,389 @@
+// Pagination and band layout, case by case, on real reports laid out into pages.
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "GTestQt.h"
+#include "ReportBuilder.h"
+#include "report/TextMeasure.h"
+
+namespace {
+
+using namespace report;
+using testreport::boxes;
+using testreport::firstRun;
+using testreport::numbered;
+using testreport::pageTexts;
+using testreport::runs;
+using testreport::TestReport;
+
+constexpr double kTol = 1e-6;
+
+double lineHeight() {
+    TextMeasure measure;
+    return measure.line(FontStyle()).height;
+}
+
+DBText* text(ItemContainer& c, const QRectF& r, Pipeline* p, const QString& field) {
+    return c.add<DBText>(QStringLiteral("t") + field, r, p, field);
+}
+
+// A flowing subreport over `rows` in two columns of 50 mm, with a 5 mm column
+// header and 10 mm rows.
+ChildReport& twoColumnList(TestReport& t, MemoryPipeline* rows) {
+    SubReport* sub = t.report.detail().add<SubReport>(QStringLiteral("list"), QRectF(0, 0, 100, 0));
+    sub->setMode(SubReport::Mode::Flow);
+    ChildReport& child = sub->report();
+    child.setDataPipeline(rows);
+    child.setColumns(2, 50);
+    child.columnHeader().setHeight(5);
+    child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Cabeçalho"));
+    child.detail().setHeight(10);
+    text(child.detail(), QRectF(0, 0, 50, 10), rows, QStringLiteral("NAME"));
+    return child;
+}
+
+// Lots of a given size as rows (LOT, NAME): lot 1 "a1".., lot 2 "b1"..
+MemoryPipeline* lots(TestReport& t, std::vector<int> sizes) {
+    std::vector<QList<QVariant>> rows;
+    for (size_t lot = 0; lot < sizes.size(); ++lot) {
+        for (int i = 1; i <= sizes[lot]; ++i) {
+            rows.push_back({int(lot) + 1, QString(QChar('a' + int(lot))) + QString::number(i)});
+        }
+    }
+    return t.data({QStringLiteral("LOT"), QStringLiteral("NAME")}, std::move(rows));
+}
+
+void keepLotsTogether(ChildReport& child) {
+    Group& lot = child.addGroup(QStringLiteral("LOT"));
+    lot.setKeepTogether(true);
+    lot.footer().setHeight(5);
+    lot.footer().add<Label>(QStringLiteral("total"), QRectF(0, 0, 50, 5), QStringLiteral("Total"));
+}
+
+// A legend: a stretching subreport with a title and `count` rows of 4 mm.
+SubReport* legend(TestReport& t, Band& band, int index, double top, int count) {
+    auto* rows = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("x%1.").arg(index), count));
+    SubReport* sub = band.add<SubReport>(QStringLiteral("legend%1").arg(index), QRectF(0, top, 50, 10));
+    sub->setKeepTogether(true);
+    ChildReport& child = sub->report();
+    child.setDataPipeline(rows);
+    child.title().setHeight(5);
+    child.title().add<Label>(QStringLiteral("title%1").arg(index), QRectF(0, 0, 50, 5),
+                             QStringLiteral("Legenda %1").arg(index));
+    child.detail().setHeight(4);
+    text(child.detail(), QRectF(0, 0, 50, 4), rows, QStringLiteral("NAME"));
+    return sub;
+}
+
+struct LayoutCase {
+    const char* name;
+    std::function<void(TestReport&)> build;
+    std::function<void(const Document&)> check;
+};
+
+class LayoutCasesTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutCasesTest, LaysOutAsExpected) {
+    const LayoutCase& c = GetParam();
+    TestReport t;
+    c.build(t);
+    const auto doc = t.layout();
+    ASSERT_TRUE(doc->isComplete());
+    c.check(*doc);
+}
+
+const std::vector<LayoutCase> kCases = {
+    {"group on a new page",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("G"), QStringLiteral("NAME")}, {{1, QStringLiteral("a")},
+                                                                          {1, QStringLiteral("b")},
+                                                                          {2, QStringLiteral("c")},
+                                                                          {3, QStringLiteral("d")}});
+         t.report.setDataPipeline(p);
+         Group& g = t.report.addGroup(QStringLiteral("G"));
+         g.setNewPage(true);
+         g.header().setHeight(5);
+         text(g.header(), QRectF(0, 0, 50, 5), p, QStringLiteral("G"))
+             ->setDisplayFormat(QStringLiteral("\"Grupo \"0"));
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 3);
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"Grupo 1", "a", "b"}));
+         EXPECT_EQ(pageTexts(doc, 1), QStringList({"Grupo 2", "c"}));
+         EXPECT_EQ(pageTexts(doc, 2), QStringList({"Grupo 3", "d"}));
+     }},
+    {"column header at the top of both columns",
+     [](TestReport& t) {
+         twoColumnList(t, t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 15)));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 1);
+         const auto headers = runs(doc, 0, QStringLiteral("Cabeçalho"));
+         ASSERT_EQ(headers.size(), 2u);
+         EXPECT_NEAR(headers[0]->pos.x(), 0, kTol);
+         EXPECT_NEAR(headers[1]->pos.x(), 50, kTol);
+         EXPECT_NEAR(headers[1]->pos.y(), 0, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r9"))->pos.x(), 0, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r10"))->pos.x(), 50, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r10"))->pos.y(), 5, kTol);
+     }},
+    {"a lot kept together moves to the next column",
+     [](TestReport& t) {
+         keepLotsTogether(twoColumnList(t, lots(t, {8, 3})));
+     },
+     [](const Document& doc) {
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a8"))->pos.x(), 0, kTol);
+         for (const char* name : {"b1", "b2", "b3"}) {
+             EXPECT_NEAR(firstRun(doc, QString::fromLatin1(name))->pos.x(), 50, kTol) << name;
+         }
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("b1"))->pos.y(), 5, kTol);
+         EXPECT_EQ(runs(doc, 0, QStringLiteral("Total")).size(), 2u);
+     }},
+    {"a lot taller than a column splits",
+     [](TestReport& t) { keepLotsTogether(twoColumnList(t, lots(t, {12}))); },
+     [](const Document& doc) {
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a1"))->pos.y(), 5, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a9"))->pos.x(), 0, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a10"))->pos.x(), 50, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a10"))->pos.y(), 5, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Total"))->pos.y(), 35, kTol);
+     }},
+    {"a growing memo grows its row and the cell boxes beside it",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("T"), QStringLiteral("N")},
+                          {{QStringLiteral("Desclassificada por contaminação gastrointestinal extensa"),
+                            QStringLiteral("vizinho")},
+                           {QStringLiteral("curto"), QStringLiteral("segundo")}});
+         t.report.setDataPipeline(p);
+         Band& d = t.report.detail();
+         d.setHeight(5);
+         d.add<DBMemo>(QStringLiteral("memo"), QRectF(0, 0.5, 30, 4), p, QStringLiteral("T"));
+         d.add<Shape>(QStringLiteral("cell"), QRectF(30, 0, 20, 5))->setStretchWithParent(true);
+         d.add<Shape>(QStringLiteral("fixed"), QRectF(50, 0, 20, 5));
+         text(d, QRectF(52, 0.5, 18, 4), p, QStringLiteral("N"));
+         Region* region = d.add<Region>(QStringLiteral("region"), QRectF(70, 0, 20, 5));
+         region->setStretchWithParent(true);
+         region->add<Shape>(QStringLiteral("inner"), QRectF(70, 0, 20, 5))->setStretchWithParent(true);
+     },
+     [](const Document& doc) {
+         const double lh = lineHeight();
+         const auto texts = doc.texts(0);
+         int memoLines = 0;
+         for (const TextRun* run : texts) {
+             memoLines += run->pos.x() < 1 && run->text != QLatin1String("curto") ? 1 : 0;
+         }
+         ASSERT_GE(memoLines, 3);
+         const double row = 5 + memoLines * lh - 4;
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("curto"))->pos.y(), row + 0.5, 1e-4);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("segundo"))->pos.y(), row + 0.5, 1e-4);
+         const auto b = boxes(doc, 0);
+         ASSERT_EQ(b.size(), 6u);
+         EXPECT_NEAR(b[0].rect.height(), row, 1e-4);  // stretched with the row
+         EXPECT_NEAR(b[1].rect.height(), 5, kTol);    // not stretched
+         EXPECT_NEAR(b[2].rect.height(), row, 1e-4);  // stretched inside a region that stretches
+         EXPECT_NEAR(b[3].rect.top(), row, 1e-4);     // next row's cell starts below
+     }},
+    {"a hidden region prints nothing and moves nothing",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                          {{QStringLiteral("a1"), QStringLiteral("b1"), QStringLiteral("c1")},
+                           {QStringLiteral("a2"), QStringLiteral("b2"), QStringLiteral("c2")}});
+         t.report.setDataPipeline(p);
+         Band& d = t.report.detail();
+         d.setHeight(5);
+         text(d, QRectF(0, 0, 10, 5), p, QStringLiteral("A"));
+         Region* r = d.add<Region>(QStringLiteral("region"), QRectF(10, 0, 20, 5));
+         r->add<Shape>(QStringLiteral("box"), QRectF(10, 0, 20, 5));
+         text(*r, QRectF(10, 0, 20, 5), p, QStringLiteral("B"));
+         text(d, QRectF(30, 0, 10, 5), p, QStringLiteral("C"));
+         r->setVisible(false);
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"a1", "c1", "a2", "c2"}));
+         EXPECT_TRUE(boxes(doc, 0).empty());
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("c1"))->pos.x(), 30, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("a2"))->pos.y(), 5, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("c2"))->pos.y(), 5, kTol);
+     }},
+    {"a footer holding only a hidden region leaves no gap",
+     [](TestReport& t) {
+         auto* p = lots(t, {2, 2});
+         t.report.setDataPipeline(p);
+         Group& g = t.report.addGroup(QStringLiteral("LOT"));
+         g.footer().setHeight(5);
+         Region* total = g.footer().add<Region>(QStringLiteral("total"), QRectF(0, 0, 50, 5));
+         total->add<Label>(QStringLiteral("caption"), QRectF(0, 0, 50, 5), QStringLiteral("Total"));
+         total->setVisible(false);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"a1", "a2", "b1", "b2"}));
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("b1"))->pos.y(), 10, kTol);
+     }},
+    {"stacked legends move down with the one above",
+     [](TestReport& t) {
+         Band& s = t.report.summary();
+         s.setHeight(40);
+         SubReport* first = legend(t, s, 1, 0, 5);
+         SubReport* second = legend(t, s, 2, 12, 2);
+         second->setShiftRelativeTo(first);
+         legend(t, s, 3, 24, 3)->setShiftRelativeTo(second);
+     },
+     [](const Document& doc) {
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Legenda 2"))->pos.y(), 5 + 5 * 4 + 2, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Legenda 3"))->pos.y(), 27 + 5 + 2 * 4 + 2, kTol);
+     }},
+    {"a hidden legend gives its place to the one below",
+     [](TestReport& t) {
+         Band& s = t.report.summary();
+         s.setHeight(40);
+         SubReport* first = legend(t, s, 1, 0, 5);
+         SubReport* second = legend(t, s, 2, 12, 2);
+         second->setShiftRelativeTo(first);
+         second->setVisible(false);
+         legend(t, s, 3, 24, 3)->setShiftRelativeTo(second);
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(firstRun(doc, QStringLiteral("Legenda 2")), nullptr);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Legenda 3"))->pos.y(), 25 + 2 + 2, kTol);
+     }},
+    {"summary on a new page",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         t.report.summary().setNewPage(true);
+         t.report.summary().setHeight(5);
+         t.report.summary().add<Label>(QStringLiteral("s"), QRectF(0, 0, 50, 5), QStringLiteral("Resumo"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 2);
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"r1", "r2", "r3"}));
+         EXPECT_EQ(pageTexts(doc, 1), QStringList({"Resumo"}));
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Resumo"))->pos.y(), 0, kTol);
+     }},
+    {"page N of M right-aligned on every page",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 30));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(10);
+         text(t.report.detail(), QRectF(0, 0, 50, 10), p, QStringLiteral("NAME"));
+         t.report.pageFooter().setHeight(5);
+         t.report.pageFooter()
+             .add<SystemVariable>(QStringLiteral("page"), QRectF(50, 0, 50, 5),
+                                  SystemVariable::Type::PageNoDesc)
+             ->setAlignment(Qt::AlignRight);
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 4);
+         TextMeasure measure;
+         for (int page = 0; page < 4; ++page) {
+             const QString expected = QStringLiteral("Página %1 de 4").arg(page + 1);
+             const auto found = runs(doc, page, expected);
+             ASSERT_EQ(found.size(), 1u) << page;
+             EXPECT_NEAR(found[0]->pos.x() + measure.width(FontStyle(), expected), 100, 1e-4);
+             EXPECT_NEAR(found[0]->pos.y(), 95, kTol);
+         }
+         EXPECT_EQ(firstRun(doc, QStringLiteral("r10"))->pos.y(), 0);  // nine rows fit above the footer
+     }},
+    {"the page header grows with its content",
+     [](TestReport& t) {
+         Band& h = t.report.pageHeader();
+         h.setHeight(10);
+         auto* wrapped = h.add<Label>(QStringLiteral("filters"), QRectF(0, 0, 30, 4),
+                                      QStringLiteral("UE, CHN, CHL, RUS, HAL, MI, GRAX, Mercado Interno"));
+         wrapped->setWordWrap(true);
+         wrapped->setStretch(true);
+         h.add<Shape>(QStringLiteral("frame"), QRectF(0, 0, 100, 10))->setStretchWithParent(true);
+         h.add<Label>(QStringLiteral("end"), QRectF(0, 6, 20, 4), QStringLiteral("Fim"))
+             ->setShiftWithParent(true);
+         t.report.detail().setHeight(5);
+         t.report.detail().add<Label>(QStringLiteral("body"), QRectF(0, 0, 50, 5), QStringLiteral("corpo"));
+     },
+     [](const Document& doc) {
+         const double lh = lineHeight();
+         int lines = 0;
+         for (const TextRun* run : doc.texts(0)) {
+             lines += run->text != QLatin1String("Fim") && run->text != QLatin1String("corpo") ? 1 : 0;
+         }
+         ASSERT_GE(lines, 3);
+         const double growth = lines * lh - 4;
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("corpo"))->pos.y(), 10 + growth, 1e-4);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Fim"))->pos.y(), 6 + growth, 1e-4);
+         EXPECT_NEAR(boxes(doc, 0).at(0).rect.height(), 10 + growth, 1e-4);
+     }},
+    {"a grid fills across then down and grows its band",
+     [](TestReport& t) {
+         t.report.detail().setHeight(5);
+         SubReport* sub = t.report.detail().add<SubReport>(QStringLiteral("grid"), QRectF(10, 0, 30, 5));
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("g"), 7));
+         ChildReport& child = sub->report();
+         child.setDataPipeline(p);
+         child.setColumns(3, 10, ColumnTraversal::LeftToRight);
+         child.detail().setHeight(4);
+         text(child.detail(), QRectF(0, 0, 10, 4), p, QStringLiteral("NAME"));
+         t.report.summary().setHeight(5);
+         t.report.summary().add<Label>(QStringLiteral("after"), QRectF(0, 0, 50, 5),
+                                       QStringLiteral("depois"));
+     },
+     [](const Document& doc) {
+         const std::vector<std::tuple<const char*, double, double>> cells = {
+             {"g1", 10, 0}, {"g2", 20, 0}, {"g3", 30, 0}, {"g4", 10, 4}, {"g6", 30, 4}, {"g7", 10, 8}};
+         for (const auto& [name, x, y] : cells) {
+             const TextRun* run = firstRun(doc, QString::fromLatin1(name));
+             ASSERT_NE(run, nullptr) << name;
+             EXPECT_NEAR(run->pos.x(), x, kTol) << name;
+             EXPECT_NEAR(run->pos.y(), y, kTol) << name;
+         }
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("depois"))->pos.y(), 12, kTol);
+     }},
+    {"a flowing subreport kept together starts on a fresh page where it fits",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 8));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(10);
+         text(t.report.detail(), QRectF(0, 0, 50, 10), p, QStringLiteral("NAME"));
+         SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
+         sub->setMode(SubReport::Mode::Flow);
+         sub->setKeepTogether(true);
+         auto* rows = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), 3));
+         sub->report().setDataPipeline(rows);
+         sub->report().detail().setHeight(10);
+         text(sub->report().detail(), QRectF(0, 0, 50, 10), rows, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 2);
+         EXPECT_EQ(pageTexts(doc, 1), QStringList({"s1", "s2", "s3"}));
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("s1"))->pos.y(), 0, kTol);
+     }},
+    {"counts start again with each group, sums run over the report",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("G"), QStringLiteral("V")}, {{1, 10}, {1, 20}, {2, 5}});
+         t.report.setDataPipeline(p);
+         Group& g = t.report.addGroup(QStringLiteral("G"));
+         g.footer().setHeight(5);
+         g.footer()
+             .add<DBCalc>(QStringLiteral("count"), QRectF(0, 0, 20, 5), DBCalc::Type::Count, p,
+                          QStringLiteral("V"))
+             ->setResetGroup(&g);
+         t.report.summary().setHeight(5);
+         auto* sum = t.report.summary().add<DBCalc>(QStringLiteral("sum"), QRectF(0, 0, 20, 5),
+                                                    DBCalc::Type::Sum, p, QStringLiteral("V"));
+         sum->setDisplayFormat(QStringLiteral("0\" kg\""));
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"2", "1", "35 kg"}));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutCasesTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return std::to_string(info.index);
+                         });
+
+}  // namespace
