@@ -1,0 +1,53 @@
+// Reports fed by the module's in-memory datasets, filled from the real server.
+#include <gtest/gtest.h>
+
+#include "Dataset.h"
+#include "GTestQt.h"
+#include "Query.h"
+#include "ReportBuilder.h"
+#include "TestDatabase.h"
+#include "report/DatasetPipeline.h"
+
+namespace {
+
+using namespace report;
+
+TEST(DatasetPipelineTest, GroupsOfAQueryResultWithAHandlerThatReopensAChildDataset) {
+    const testdb::Settings& s = testdb::settings();
+    data::Connection connection;
+    connection.setDatabase(QStringLiteral("%1:%2/%3").arg(s.socketDir).arg(s.port).arg(s.database));
+    connection.setUserName(s.login);
+    connection.setPassword(s.password);
+
+    data::Query masterQuery(connection);
+    masterQuery.setSql(QStringLiteral("SELECT g, name FROM (VALUES (1, 'a'), (1, 'b'), (2, 'c')) v(g, name) ORDER BY 1, 2"));
+    data::Dataset master(&masterQuery);
+    master.open();
+    data::Query countQuery(connection);
+    countQuery.setSql(QStringLiteral("SELECT CAST(:g AS INTEGER) * 10 AS total"));
+    data::Dataset counts(&countQuery);
+
+    DatasetPipeline masterPipe(master);
+    DatasetPipeline countPipe(counts);
+    testreport::TestReport t;
+    t.report.setDataPipeline(&masterPipe);
+    Group& g = t.report.addGroup(QStringLiteral("G"));
+    g.setNewPage(true);
+    g.header().setHeight(5);
+    g.header().add<DBText>(QStringLiteral("total"), QRectF(0, 0, 50, 5), &countPipe, QStringLiteral("TOTAL"));
+    // As the chamber header does: reopen the per-group data from the master's current row.
+    g.header().setBeforePrint([&](Band&) {
+        counts.close();
+        countQuery.setParam(QStringLiteral("g"), master.fieldByName(QStringLiteral("G")).value());
+        counts.open();
+    });
+    t.report.detail().setHeight(5);
+    t.report.detail().add<DBText>(QStringLiteral("name"), QRectF(0, 0, 50, 5), &masterPipe, QStringLiteral("NAME"));
+
+    const auto doc = t.layout();
+    ASSERT_EQ(doc->pageCount(), 2);
+    EXPECT_EQ(testreport::pageTexts(*doc, 0), QStringList({"10", "a", "b"}));
+    EXPECT_EQ(testreport::pageTexts(*doc, 1), QStringList({"20", "c"}));
+}
+
+}  // namespace
