@@ -106,30 +106,19 @@ void TNumEdit::applyEditState(const numedit::EditState& state) {
 }
 
 void TNumEdit::keyPressEvent(QKeyEvent* event) {
-    // Only characters are filtered; navigation, Delete and the other shortcuts
-    // (select all, undo) are the edit box's own.
+    // Every character goes through the filter, whatever the modifiers: Ctrl with a
+    // letter is its control code (only copy, paste and cut pass), Enter is code 13.
+    // Keys without a character (arrows, Delete, Home, End) are the edit box's own.
     QChar key;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (mods == Qt::ControlModifier) {
-        switch (event->key()) {
-            case Qt::Key_C:
-                key = QChar(numedit::kCopy);
-                break;
-            case Qt::Key_V:
-                key = QChar(numedit::kPaste);
-                break;
-            case Qt::Key_X:
-                key = QChar(numedit::kCut);
-                break;
-            default:
-                break;
-        }
-    } else if (mods == Qt::NoModifier) {
-        if (event->key() == Qt::Key_Backspace) {
-            key = QChar(numedit::kBackspace);
-        } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
-            key = event->text().at(0);
-        }
+    if (mods == Qt::ControlModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        key = QChar(char16_t(event->key() - Qt::Key_A + 1));
+    } else if (event->key() == Qt::Key_Backspace) {
+        key = QChar(numedit::kBackspace);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        key = QChar(u'\r');
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+        key = event->text().at(0);
     }
     if (key.isNull()) {
         QLineEdit::keyPressEvent(event);

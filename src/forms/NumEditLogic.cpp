@@ -141,15 +141,14 @@ KeyVerdict filterKey(QChar& key, EditState& s, int decimals, const NumberFormat&
     // Full decimals: typing inside them pushes the last one out; at the end nothing more fits.
     const int p = int(s.text.indexOf(dec)) + 1;
     if (p > 0 && s.selStart >= p && int(s.text.size()) - p >= decimals && s.selLength == 0) {
-        // Backspace and the clipboard keys do not add a digit, so nothing is pushed out.
-        if (c == kBackspace || c == kCopy || c == kPaste || c == kCut) {
-            return KeyVerdict::Pass;
-        }
         if (s.selStart < int(s.text.size())) {
-            s.text.chop(1);
+            // Backspace and the clipboard keys do not add a digit, so nothing is pushed out.
+            if (c != kBackspace && c != kCopy && c != kPaste && c != kCut) {
+                s.text.chop(1);
+            }
             return KeyVerdict::Pass;
         }
-        return KeyVerdict::Refuse;
+        return c == kBackspace ? KeyVerdict::Pass : KeyVerdict::Refuse;
     }
     return KeyVerdict::Pass;
 }

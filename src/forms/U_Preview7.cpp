@@ -255,6 +255,7 @@ void TCF_Preview7::showEvent(QShowEvent* event) {
 
 void TCF_Preview7::FormShow() {
     Executed = false;
+    m_entered = false;
     const QSignalBlocker quiet(AdrockComboBox1);  // the viewer already starts at page width
     AdrockComboBox1->setCurrentIndex(0);
     NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
@@ -263,12 +264,36 @@ void TCF_Preview7::FormShow() {
 bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
     if (watched == NumEdit1) {
         switch (event->type()) {
-            case QEvent::FocusIn:
-                NumEdit1Enter();
+            case QEvent::FocusIn: {
+                // Entering the box: the window's first activation counts, coming back
+                // to the window (after a message box, say) does not.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                const bool returning =
+                    (reason == Qt::ActiveWindowFocusReason && m_entered) || reason == Qt::PopupFocusReason;
+                m_entered = true;
+                if (!returning) {
+                    NumEdit1Enter();
+                }
                 break;
-            case QEvent::FocusOut:
-                NumEdit1Exit();
+            }
+            case QEvent::FocusOut: {
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                    NumEdit1Exit();
+                }
                 break;
+            }
+            case QEvent::ShortcutOverride: {
+                // The window's menu short-cuts win over the edit box's own (Ctrl+Z is not undo here).
+                const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+                for (const QAction* action : PopupMenu1->actions()) {
+                    if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                        event->ignore();
+                        return true;
+                    }
+                }
+                break;
+            }
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 NumEdit1KeyDown(key->key(), key->modifiers());

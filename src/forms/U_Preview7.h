@@ -78,6 +78,8 @@ protected:
 
 private:
     QToolButton* pageButton(const QString& name, int icon, const QString& hint);
+
+    bool m_entered = false;  // the page box has had the focus in this showing
 };
 
 // The module-wide reference to the preview window being shown.

@@ -1,5 +1,6 @@
 #include "LookupSql.h"
 
+#include "Dialect.h"
 #include "Error.h"
 
 namespace lookup {
@@ -60,13 +61,13 @@ QString trimBlanks(const QString& text) {
 QString Predicado(const QString& operador, const QString& valor) {
     const QString value = trimBlanks(valor);
     if (operador == QLatin1String("Contendo")) {
-        return QStringLiteral("LIKE %1 ").arg(quoteLiteral(u'%' + value + u'%'));
+        return QStringLiteral("LIKE %1%2 ").arg(quoteLiteral(u'%' + value + u'%'), data::moduleDialect().likeWithoutEscape);
     }
     if (operador == QLatin1String("Iniciado")) {
-        return QStringLiteral("LIKE %1 ").arg(quoteLiteral(value + u'%'));
+        return QStringLiteral("LIKE %1%2 ").arg(quoteLiteral(value + u'%'), data::moduleDialect().likeWithoutEscape);
     }
     if (operador == QLatin1String("Finalizado")) {
-        return QStringLiteral("LIKE %1 ").arg(quoteLiteral(u'%' + value));
+        return QStringLiteral("LIKE %1%2 ").arg(quoteLiteral(u'%' + value), data::moduleDialect().likeWithoutEscape);
     }
     // The operator is spliced as it is: only the list's own operators may come here.
     if (!operators().contains(operador)) {

@@ -69,6 +69,9 @@ TEST(NumEditLogicTest, KeyFilterFollowsTheFourSteps) {
         {"backspace at the end of full decimals", "12,34", 5, 0, backspace, 2, KeyVerdict::Pass, "12,3", 4},
         {"digit replaces a selection inside the decimals", "12,34", 3, 2, u'9', 2, KeyVerdict::Pass, "12,9",
          4},
+        {"paste at the end of full decimals is refused", "12,34", 5, 0, char16_t(22), 2, KeyVerdict::Refuse,
+         "12,34", 5},
+        {"Enter is refused", "12", 2, 0, u'\r', 2, KeyVerdict::Refuse, "12", 2},
     };
     for (const KeyCase& c : cases) {
         EditState s{c.text, c.selStart, c.selLength};

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -115,8 +116,13 @@ TEST_F(NumEditTest, RefusedKeysBeepAndChangeNothing) {
     QTest::keyClicks(edit, QStringLiteral("12"));
     QTest::keyClick(edit, Qt::Key_Comma, Qt::NoModifier);
     QTest::keyClick(edit, Qt::Key_A, Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    // A character typed with Ctrl+Alt (AltGr) is still a character for the filter.
+    QKeyEvent altGr(QEvent::KeyPress, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QStringLiteral("€"));
+    QApplication::sendEvent(edit, &altGr);
     EXPECT_EQ(edit->text(), QStringLiteral("12"));
-    EXPECT_EQ(edit->beeps, 2);
+    EXPECT_EQ(edit->beeps, 5);
 }
 
 TEST_F(NumEditTest, DecimalsAndValueNormaliseTheText) {

@@ -98,9 +98,10 @@ TEST_F(PreviewTest, ZoomListAndShortcuts) {
     m_window->AdrockComboBox1->setCurrentText(QStringLiteral("Página Inteira"));
     EXPECT_EQ(viewer().zoomSetting(), report::ZoomSetting::WholePage);
 
-    QTest::keyClick(m_window.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), &pageBox());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);  // not the box's undo
     EXPECT_EQ(QApplication::focusWidget(), m_window->AdrockComboBox1);
-    QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_G, Qt::ControlModifier);
     EXPECT_EQ(QApplication::focusWidget(), &pageBox());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(m_window->isVisible());
@@ -117,6 +118,39 @@ TEST_F(PreviewTest, PastedDecimalPageIsAnErrorAndTheWindowStays) {
     EXPECT_EQ(viewer().absolutePageNo(), 1);
     EXPECT_TRUE(m_window->isVisible());
     QLocale::setDefault(saved);
+}
+
+TEST(PreviewGenerationTest, FailedGenerationIsShownOnceAndRetriedOnTheNextEntry) {
+    report::specimen::Specimen specimen;
+    int attempts = 0;
+    specimen.report().setBeforePrint([&] {
+        if (++attempts == 1) {
+            throw std::runtime_error("Falha ao ler as câmaras");
+        }
+    });
+    ui::MessageRecorder messages;
+    TCF_Preview7 window;
+    window.ppViewer1->setIncremental(false);
+    window.attach(specimen.report());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QApplication::processEvents();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Falha ao ler as câmaras"));
+    EXPECT_FALSE(window.Executed);
+
+    // Leaving the window and coming back is not entering the box again.
+    QApplication::setActiveWindow(nullptr);
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EXPECT_EQ(attempts, 1);
+
+    window.AdrockComboBox1->setFocus();
+    window.NumEdit1->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(window.Executed);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(messages.messages().size(), 1);
 }
 
 TEST(PreviewShowTest, PreviewShowsModallyAndReleasesTheWindow) {

@@ -14,15 +14,16 @@ TEST(LookupSqlTest, PredicadoWritesTheValueAsALiteral) {
         QString value;
         QString predicate;
     } cases[] = {
-        {"Contendo", "abc", "LIKE '%abc%' "},
-        {"Iniciado", "  abc ", "LIKE 'abc%' "},
-        {"Finalizado", "abc", "LIKE '%abc' "},
+        {"Contendo", "abc", "LIKE '%abc%' ESCAPE '' "},
+        {"Iniciado", "  abc ", "LIKE 'abc%' ESCAPE '' "},
+        {"Finalizado", "abc", "LIKE '%abc' ESCAPE '' "},
         {"=", "D'Ouro", "= 'D''Ouro' "},
         {"<>", "x", "<> 'x' "},
         {">=", "5", ">= '5' "},
-        {"Contendo", "", "LIKE '%%' "},
-        {"Contendo", "'; DROP TABLE t; --", "LIKE '%''; DROP TABLE t; --%' "},
-        {"Contendo", "50%_a", "LIKE '%50%_a%' "},
+        {"Contendo", "", "LIKE '%%' ESCAPE '' "},
+        {"Contendo", "'; DROP TABLE t; --", "LIKE '%''; DROP TABLE t; --%' ESCAPE '' "},
+        {"Contendo", "50%_a", "LIKE '%50%_a%' ESCAPE '' "},
+        {"Finalizado", "a\\", "LIKE '%a\\' ESCAPE '' "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(lookup::Predicado(c.op, c.value), c.predicate)
@@ -40,10 +41,10 @@ TEST(LookupSqlTest, WhereLineByLetterCase) {
         QString line;
     } cases[] = {
         {LetterCase::Upper, "Contendo", "câmara a",
-         "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%CÂMARA A%' "},
+         "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%CÂMARA A%' ESCAPE '' "},
         {LetterCase::Lower, "Iniciado", "CÂMARA A",
-         "WHERE Lower(CAST(\"Descrição\" AS TEXT)) LIKE 'câmara a%' "},
-        {LetterCase::Identical, "Contendo", "Câmara", "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%Câmara%' "},
+         "WHERE Lower(CAST(\"Descrição\" AS TEXT)) LIKE 'câmara a%' ESCAPE '' "},
+        {LetterCase::Identical, "Contendo", "Câmara", "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%Câmara%' ESCAPE '' "},
         {LetterCase::Identical, "=", "Câmara", "WHERE \"Descrição\" = 'Câmara' "},
     };
     for (const auto& c : cases) {

@@ -85,6 +85,16 @@ protected:
     Dialog* d = nullptr;
 };
 
+TEST_F(PesquisaReportTest, BackslashesInTheSearchTextAreOrdinaryCharacters) {
+    const QString sql = QStringLiteral(
+        "SELECT 0 SEL, v.codigo \"Código\", v.descricao \"Descrição\", v.ativo "
+        "FROM (VALUES (1, 'Gancho \\B\\', 1), (2, 'Gancho B', 1), (3, 'Gancho %B', 1)) AS v(codigo, descricao, ativo)");
+    prepare(QStringLiteral("o \\b\\"), d->RadioMaiuscula, sql);
+    const Outcome o = open();
+    EXPECT_EQ(o.keys, std::optional<QStringList>(QStringList{"1"}));
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
 TEST_F(PesquisaReportTest, ALoneRowIsAcceptedAtOnceAndTypedTextIsSearchedLiterally) {
     const struct {
         QString text;
@@ -92,18 +102,18 @@ TEST_F(PesquisaReportTest, ALoneRowIsAcceptedAtOnceAndTypedTextIsSearchedLiteral
         QStringList keys;
         QString where;
     } cases[] = {
-        {"ouro", &Dialog::RadioMaiuscula, {"4"}, "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%OURO%' "},
-        {"d'OU", &Dialog::RadioMinuscula, {"4"}, "WHERE Lower(CAST(\"Descrição\" AS TEXT)) LIKE '%d''ou%' "},
+        {"ouro", &Dialog::RadioMaiuscula, {"4"}, "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%OURO%' ESCAPE '' "},
+        {"d'OU", &Dialog::RadioMinuscula, {"4"}, "WHERE Lower(CAST(\"Descrição\" AS TEXT)) LIKE '%d''ou%' ESCAPE '' "},
         {"'; DROP TABLE",
          &Dialog::RadioIdentico,
          {"5"},
-         "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%''; DROP TABLE%' "},
+         "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%''; DROP TABLE%' ESCAPE '' "},
         {"câmara NORTE",
          &Dialog::RadioMaiuscula,
          {"1"},
-         "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%CÂMARA NORTE%' "},
-        {"alfa", &Dialog::RadioIdentico, {"6"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%alfa%' "},
-        {"ALFA", &Dialog::RadioIdentico, {"7"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%ALFA%' "},
+         "WHERE Upper(CAST(\"Descrição\" AS TEXT)) LIKE '%CÂMARA NORTE%' ESCAPE '' "},
+        {"alfa", &Dialog::RadioIdentico, {"6"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%alfa%' ESCAPE '' "},
+        {"ALFA", &Dialog::RadioIdentico, {"7"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%ALFA%' ESCAPE '' "},
     };
     for (const auto& c : cases) {
         prepare(c.text, d->*c.letterCase);

@@ -84,7 +84,7 @@ TEST_F(PesquisaSingleTest, OrderingKeepsTheSearchAndSearchingKeepsTheOrder) {
     EXPECT_EQ(searched, QStringList({"Câmara Fria", "Antecâmara"}));
     EXPECT_EQ(ordered, QStringList({"Antecâmara", "Câmara Fria"}));
     EXPECT_EQ(orderedStatement, QStringList({"SELECT * FROM (", kRows, ") T", "/* Clausula WHERE */",
-                                             "WHERE Upper(CAST(\"Nome\" AS TEXT)) LIKE '%ÂMARA%' ",
+                                             "WHERE Upper(CAST(\"Nome\" AS TEXT)) LIKE '%ÂMARA%' ESCAPE '' ",
                                              "/* Clausula ORDER BY */", "ORDER BY \"Nome\""}));
     EXPECT_EQ(searchedAgain, QStringList({"Antecâmara", "Câmara Fria", "Doca", "Sala"}));
     EXPECT_EQ(d->statement().last(), QStringLiteral("ORDER BY \"Nome\""));

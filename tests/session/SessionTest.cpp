@@ -145,6 +145,18 @@ TEST(SessionTest, WrongPasswordReachesTheCallerAndTheNextCallTriesAgain) {
     EXPECT_EQ(sessionCompany(session.connection()), 1);
 }
 
+TEST(SessionTest, LiteralsFollowTheStandardWhateverTheLoginsDefault) {
+    LoggedLogin login;
+    testdb::Connection admin;
+    admin.exec(QStringLiteral("ALTER ROLE r08_probe SET standard_conforming_strings = off"));
+    ModuleSession session(QStringLiteral("1"), login.name, login.password);
+    data::Query q(session.connection());
+    q.setSql(QStringLiteral("SELECT 'a\\b'"));
+    const QString value = q.scalar().toString();
+    admin.exec(QStringLiteral("ALTER ROLE r08_probe RESET standard_conforming_strings"));
+    EXPECT_EQ(value, QStringLiteral("a\\b"));
+}
+
 TEST(SessionTest, ReportsTheLoginNotTheRole) {
     ModuleSession session;
     data::Query q(session.connection());

@@ -27,7 +27,7 @@ ServerAddress ServerAddress::parse(const QString& serverName) {
     return a;
 }
 
-Connection::Connection() : m_dialect(&postgresDialect()) {
+Connection::Connection() : m_dialect(&moduleDialect()) {
     static QAtomicInt counter;
     m_connectionName = QStringLiteral("r08-connection-%1").arg(counter.fetchAndAddRelaxed(1));
 }
@@ -65,7 +65,9 @@ void Connection::open() {
     m_db.setUserName(m_user);
     m_db.setPassword(m_password);
     // Fail fast instead of hanging the user-interface thread on an unreachable server.
-    m_db.setConnectOptions(QStringLiteral("connect_timeout=15"));
+    // Literals follow the SQL standard (a backslash is an ordinary character) whatever
+    // the server's or the login's default: the module's quoting relies on it.
+    m_db.setConnectOptions(QStringLiteral("connect_timeout=15;options='-c standard_conforming_strings=on'"));
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db.close();

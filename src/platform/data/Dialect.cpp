@@ -16,8 +16,12 @@ const Dialect& postgresDialect() {
             return QStringLiteral("%1.%2__%3").arg(schema, package, routine);
         },
         [](int n) { return QStringLiteral("$%1").arg(n); },
+        // A backslash is this server's default LIKE escape; the plant's searches have none.
+        QStringLiteral(" ESCAPE ''"),
     };
     return d;
 }
+
+const Dialect& moduleDialect() { return postgresDialect(); }
 
 }  // namespace data

@@ -25,8 +25,12 @@ struct Dialect {
     QString (*packageRoutine)(const QString& schema, const QString& package, const QString& routine);
     // Marker of the n-th (1-based) positional parameter.
     QString (*parameterMarker)(int n);
+    // What follows a LIKE pattern so that only % and _ are special in it.
+    QString likeWithoutEscape;
 };
 
 const Dialect& postgresDialect();
+// The dialect of the database the module works against.
+const Dialect& moduleDialect();
 
 }  // namespace data
