@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../session/ModuleSession.h"
+#include "ModuleSession.h"
 #include "Clock.h"
 #include "Error.h"
 #include "ExibeRelatorio.h"

@@ -92,10 +92,6 @@ const PositionalStatement& Query::statement() {
     return *m_statement;
 }
 
-QStringList Query::paramNames() const {
-    return toPositional(sql(), m_connection.dialect()).names;
-}
-
 void Query::setParam(const QString& name, const QVariant& value) {
     const PositionalStatement& s = statement();
     for (qsizetype i = 0; i < s.names.size(); ++i) {

@@ -37,7 +37,6 @@ public:
     // Parameter values; the type of the QVariant is the type bound. A name the
     // statement does not use raises "Parameter '%s' not found".
     void setParam(const QString& name, const QVariant& value);
-    QStringList paramNames() const;
 
     // Runs a statement that returns no rows.
     void execSql();

@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 #include "U_Global_Library.h"
 
+// Header only: the tests that use it link the session library.
 // Gives a test the module's session object, configured for the test database
 // the way DBSyncXE configures it, and removes it afterwards.
 class ModuleSession {
