@@ -1,5 +1,7 @@
 #include "U_Preview7.h"
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,8 +15,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 #include "MessageBox.h"
 #include "NumEdit.h"
@@ -36,6 +36,15 @@ QLabel* navyLabel(const QString& name, const QString& caption, QWidget* parent) 
     l->setObjectName(name);
     l->setStyleSheet(QStringLiteral("color: navy;"));
     return l;
+}
+
+// The controls of a sunken group stand below its caption.
+QVBoxLayout* captionedGroup(QFrame* group, QLabel* caption) {
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(4, 1, 4, 1);
+    layout->setSpacing(1);
+    layout->addWidget(caption, 0, Qt::AlignHCenter);
+    return layout;
 }
 
 QAction* menuItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut) {
@@ -84,7 +93,8 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     ToolBar1->setIconSize(QSize(24, 24));
     layout->addWidget(ToolBar1);
 
-    auto toolButton = [this](const QString& name, const QString& caption, const QString& hint, QStyle::StandardPixmap icon) {
+    auto toolButton = [this](const QString& name, const QString& caption, const QString& hint,
+                             QStyle::StandardPixmap icon) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(name);
         b->setText(caption);
@@ -112,11 +122,8 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     ToolBar1->addWidget(Panel4);
 
     Panel2 = panel(QStringLiteral("Panel2"), Panel4, QFrame::Sunken);
-    auto* pages = new QVBoxLayout(Panel2);
-    pages->setContentsMargins(4, 1, 4, 1);
-    pages->setSpacing(1);
     Label2 = navyLabel(QStringLiteral("Label2"), QStringLiteral("Paginação"), Panel2);
-    pages->addWidget(Label2, 0, Qt::AlignHCenter);
+    QVBoxLayout* pages = captionedGroup(Panel2, Label2);
     auto* pageRow = new QHBoxLayout();
     pages->addLayout(pageRow);
     SpeedButton3 = pageButton(QStringLiteral("SpeedButton3"), QStyle::SP_MediaSkipBackward,
@@ -147,11 +154,8 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     groups->addWidget(Panel2);
 
     Panel3 = panel(QStringLiteral("Panel3"), Panel4, QFrame::Sunken);
-    auto* zoom = new QVBoxLayout(Panel3);
-    zoom->setContentsMargins(4, 1, 4, 1);
-    zoom->setSpacing(1);
     Label3 = navyLabel(QStringLiteral("Label3"), QStringLiteral("Zoom"), Panel3);
-    zoom->addWidget(Label3, 0, Qt::AlignHCenter);
+    QVBoxLayout* zoom = captionedGroup(Panel3, Label3);
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
@@ -184,15 +188,18 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Imprime1 = menuItem(PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Imprime1 = menuItem(PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
+                        QKeySequence(Qt::CTRL | Qt::Key_P));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Irparapgina1 = menuItem(PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                             QKeySequence(Qt::CTRL | Qt::Key_G));
-    Zoom1 = menuItem(PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Zoom1 = menuItem(PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"),
+                     QKeySequence(Qt::CTRL | Qt::Key_Z));
     N3 = PopupMenu1->addSeparator();
     N3->setObjectName(QStringLiteral("N3"));
-    Sair1 = menuItem(PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Sair1 =
+        menuItem(PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
     // The menu's short-cuts work wherever the focus is in the window.
     addActions(PopupMenu1->actions());
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -238,7 +245,9 @@ QToolButton* TCF_Preview7::pageButton(const QString& name, int icon, const QStri
     return b;
 }
 
-void TCF_Preview7::attach(report::Report& Report) { ppViewer1->setReport(&Report); }
+void TCF_Preview7::attach(report::Report& Report) {
+    ppViewer1->setReport(&Report);
+}
 
 void TCF_Preview7::Execute(report::Report& Report) {
     attach(Report);
@@ -355,13 +364,21 @@ void TCF_Preview7::AdrockComboBox1Change() {
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
-void TCF_Preview7::ppViewer1PageChange() { NumEdit1->setValue(ppViewer1->absolutePageNo()); }
+void TCF_Preview7::ppViewer1PageChange() {
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
 
-void TCF_Preview7::ppViewer1StatusChange() { L_Status->setText(ppViewer1->statusText()); }
+void TCF_Preview7::ppViewer1StatusChange() {
+    L_Status->setText(ppViewer1->statusText());
+}
 
-void TCF_Preview7::B_ImprimeClick() { ppViewer1->print(); }
+void TCF_Preview7::B_ImprimeClick() {
+    ppViewer1->print();
+}
 
-void TCF_Preview7::B_SairClick() { close(); }
+void TCF_Preview7::B_SairClick() {
+    close();
+}
 
 void ShowPreview(QWidget* owner, report::Report& report) {
     auto window = std::make_unique<TCF_Preview7>(owner);

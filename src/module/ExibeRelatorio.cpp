@@ -1,12 +1,12 @@
 #include "ExibeRelatorio.h"
 
+#include <memory>
+
 #include <QDialog>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 #include "Clock.h"
 #include "MessageBox.h"

@@ -1,16 +1,19 @@
 // The five entry points: a thin shim over the module. Errors are not caught
 // here: they leave each call as C++ exceptions derived from std::exception.
-#include "r08module.h"
-
 #include "ConnectionText.h"
 #include "ExibeRelatorio.h"
 #include "Module.h"
 #include "U_Global_Library.h"
+#include "r08module.h"
 
 namespace {
 
-__attribute__((constructor)) void moduleLoad() { module::load(); }
-__attribute__((destructor)) void moduleUnload() { module::unload(); }
+__attribute__((constructor)) void moduleLoad() {
+    module::load();
+}
+__attribute__((destructor)) void moduleUnload() {
+    module::unload();
+}
 
 void openReport(int version, unsigned char modal) {
     module::ensureStarted();
@@ -37,10 +40,16 @@ void SetEmpresa(double company) {
     Global_Library->SetEmpresa(company);
 }
 
-void Ex_F_RMapeamentoCamaraResfriamentoV7(void*, unsigned char modal) { openReport(7, modal); }
+void Ex_F_RMapeamentoCamaraResfriamentoV7(void*, unsigned char modal) {
+    openReport(7, modal);
+}
 
-void Ex_F_RMapeamentoCamaraResfriamentoV6(void*, unsigned char modal) { openReport(6, modal); }
+void Ex_F_RMapeamentoCamaraResfriamentoV6(void*, unsigned char modal) {
+    openReport(6, modal);
+}
 
-void LibExit(void) { module::libExit(); }
+void LibExit(void) {
+    module::libExit();
+}
 
 }  // extern "C"

@@ -82,7 +82,9 @@ void unload() {
     }
 }
 
-void setReportWindowFactory(int version, WindowFactory factory) { state().factories.insert(version, std::move(factory)); }
+void setReportWindowFactory(int version, WindowFactory factory) {
+    state().factories.insert(version, std::move(factory));
+}
 
 QWidget* createReportWindow(int version) {
     const WindowFactory factory = state().factories.value(version);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QWidget>
-
 #include <functional>
+
+#include <QWidget>
 
 // The module's lifetime: what exists while the library is loaded, and the order
 // in which it comes and goes.

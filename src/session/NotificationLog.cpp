@@ -27,14 +27,19 @@ QString executableFolder() {
 
 }  // namespace
 
-void NotificationLog::setExecutableFolder(const QString& folder) { executableFolderOverride() = folder; }
+void NotificationLog::setExecutableFolder(const QString& folder) {
+    executableFolderOverride() = folder;
+}
 
-QString NotificationLog::folder() { return executableFolder() + QStringLiteral("/LogPDV/"); }
+QString NotificationLog::folder() {
+    return executableFolder() + QStringLiteral("/LogPDV/");
+}
 
 void NotificationLog::save(const QString& msg, const QString& Nome) {
     const QString dir = folder();
     const QString day = core::Clock::instance().now().toString(QStringLiteral("yyMMdd"));
-    const QString path = dir + (Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome) + day + QStringLiteral(".txt");
+    const QString path =
+        dir + (Nome.isEmpty() ? QStringLiteral("Notificacoes_") : Nome) + day + QStringLiteral(".txt");
     if (!QDir().mkpath(dir)) {
         return;  // no folder and none can be made: nothing is written
     }

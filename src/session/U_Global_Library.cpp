@@ -12,9 +12,9 @@ namespace {
 // Runs the company statement with the given code.
 void setCompany(data::Query& query, double company) {
     const data::Dialect& d = query.connection().dialect();
-    query.setSql(d.callRoutine(d.packageRoutine(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"),
-                                                QStringLiteral("SET_EMPRESA")),
-                               QStringLiteral("CAST(:empresa AS NUMERIC)")));
+    query.setSql(d.callRoutine(
+        d.packageRoutine(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"), QStringLiteral("SET_EMPRESA")),
+        QStringLiteral("CAST(:empresa AS NUMERIC)")));
     query.setParam(QStringLiteral("empresa"), company);
     query.execSql();
 }
@@ -51,7 +51,8 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& connection) {
     query.execSql();
 
     double company = 0;
-    if (!core::FormatSettings::toFloat(connection.param(QString::fromLatin1(kDefaultCompanyParam)), &company)) {
+    if (!core::FormatSettings::toFloat(connection.param(QString::fromLatin1(kDefaultCompanyParam)),
+                                       &company)) {
         company = 0;
     }
     setCompany(query, company);
@@ -62,4 +63,6 @@ void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     setCompany(query, codigo_empresa);
 }
 
-void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) { NotificationLog::save(msg, Nome); }
+void TGlobal_Library::SaveLog(const QString& msg, const QString& Nome) {
+    NotificationLog::save(msg, Nome);
+}

@@ -19,7 +19,8 @@ QImage GetLogotipoEmpresa() {
         data::Query query(connection);
         query.addLine(QStringLiteral("SELECT LOGOTIPO FROM ZANTO_FIS.EMPRESA"));
         query.addLine(QStringLiteral(" WHERE CODIGO_EMPRESA = ") +
-                      d.packageRoutine(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"), QStringLiteral("GET_EMPRESA")) +
+                      d.packageRoutine(QStringLiteral("ZANTO"), QStringLiteral("PKG_ZANTO"),
+                                       QStringLiteral("GET_EMPRESA")) +
                       QStringLiteral("()"));
         data::Dataset result;
         query.fetchInto(result);

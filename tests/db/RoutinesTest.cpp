@@ -18,29 +18,35 @@ protected:
     void SetUp() override {
         Connection admin;
         testdb::truncatePlant(admin);
-        admin.exec(QStringLiteral(
-            "INSERT INTO zanto_fis.empresa (codigo_empresa, sif) VALUES (1, '11'), (2, '22');"
-            "INSERT INTO zanto.usuario_empresa VALUES ('%1', 1);"
-            "INSERT INTO zanto_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao) VALUES (10, 1, 'L');"
-            "INSERT INTO zanto_pec.pecuarista VALUES (1, 'João Araújo');"
-            "INSERT INTO zanto_pec.propriedade_rural VALUES (1, 1, 'Fazenda Água Boa');"
-            "INSERT INTO zanto_pec.ordem_compra_gado VALUES (1, 1, 10);"
-            "INSERT INTO zanto_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, sequencia, data, "
-            "  id_pecuarista, id_propriedade_rural) VALUES (1, 1, 7, DATE '2026-12-14', 1, 1);"
-            "INSERT INTO zanto_pec.dia (id_dia, numero_dia) VALUES (1, 'D1');"
-            "INSERT INTO zanto_pec.registro_abate (id_registro_abate, id_lote_abate, codigo_empresa, data_abate, "
-            "  sequencia_abate, id_dia) VALUES (1, 1, 1, DATE '2026-12-14', 1, 1), (2, 1, 1, DATE '2026-12-14', 2, NULL),"
-            "  (3, 1, 1, DATE '2026-12-13', 1, 1);"
-            "INSERT INTO zanto_pec.destino_abate (id_destino_abate, sigla, descricao, prioridade) VALUES "
-            "  (1, 'UE', 'União Europeia', 2), (2, 'CHI', 'China', 1), (3, 'MI', 'Interno', 3);"
-            "INSERT INTO zanto_pec.registro_abate_destino VALUES (1, 'A', 1), (1, 'A', 2), (1, 'B', 3);"
-            "INSERT INTO zanto_pec.ponto_controle VALUES ('ESF', 'Esfola', 3, 1), ('CAM', 'Câmara', 7, 1), "
-            "  ('EXP', 'Expedição', 8, 1), ('OLD', 'Antigo', 5, 0);"
-            "INSERT INTO zanto_pec.motivo_desclassificacao VALUES (3, 'A', 'a'), (7, 'B', 'b'), (8, 'C', 'c'), (12, 'D', 'd');"
-            "INSERT INTO zanto_pec.historico_anomalia VALUES "
-            "  (1, 1, 'A', 'ESF', 12, 'NR'), (2, 1, 'A', 'CAM', 3, 'NE'), (3, 1, 'A', 'EXP', 8, 'NR'),"
-            "  (4, 1, 'A', 'OLD', 7, 'NR'), (5, 1, 'B', 'ESF', 8, 'NR'), (6, 1, 'A', 'ESF', 3, 'OK');")
-                       .arg(testdb::settings().login));
+        admin.exec(
+            QStringLiteral(
+                "INSERT INTO zanto_fis.empresa (codigo_empresa, sif) VALUES (1, '11'), (2, '22');"
+                "INSERT INTO zanto.usuario_empresa VALUES ('%1', 1);"
+                "INSERT INTO zanto_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao) VALUES "
+                "(10, 1, 'L');"
+                "INSERT INTO zanto_pec.pecuarista VALUES (1, 'João Araújo');"
+                "INSERT INTO zanto_pec.propriedade_rural VALUES (1, 1, 'Fazenda Água Boa');"
+                "INSERT INTO zanto_pec.ordem_compra_gado VALUES (1, 1, 10);"
+                "INSERT INTO zanto_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, sequencia, data, "
+                "  id_pecuarista, id_propriedade_rural) VALUES (1, 1, 7, DATE '2026-12-14', 1, 1);"
+                "INSERT INTO zanto_pec.dia (id_dia, numero_dia) VALUES (1, 'D1');"
+                "INSERT INTO zanto_pec.registro_abate (id_registro_abate, id_lote_abate, codigo_empresa, "
+                "data_abate, "
+                "  sequencia_abate, id_dia) VALUES (1, 1, 1, DATE '2026-12-14', 1, 1), (2, 1, 1, DATE "
+                "'2026-12-14', 2, NULL),"
+                "  (3, 1, 1, DATE '2026-12-13', 1, 1);"
+                "INSERT INTO zanto_pec.destino_abate (id_destino_abate, sigla, descricao, prioridade) VALUES "
+                "  (1, 'UE', 'União Europeia', 2), (2, 'CHI', 'China', 1), (3, 'MI', 'Interno', 3);"
+                "INSERT INTO zanto_pec.registro_abate_destino VALUES (1, 'A', 1), (1, 'A', 2), (1, 'B', 3);"
+                "INSERT INTO zanto_pec.ponto_controle VALUES ('ESF', 'Esfola', 3, 1), ('CAM', 'Câmara', 7, "
+                "1), "
+                "  ('EXP', 'Expedição', 8, 1), ('OLD', 'Antigo', 5, 0);"
+                "INSERT INTO zanto_pec.motivo_desclassificacao VALUES (3, 'A', 'a'), (7, 'B', 'b'), (8, 'C', "
+                "'c'), (12, 'D', 'd');"
+                "INSERT INTO zanto_pec.historico_anomalia VALUES "
+                "  (1, 1, 'A', 'ESF', 12, 'NR'), (2, 1, 'A', 'CAM', 3, 'NE'), (3, 1, 'A', 'EXP', 8, 'NR'),"
+                "  (4, 1, 'A', 'OLD', 7, 'NR'), (5, 1, 'B', 'ESF', 8, 'NR'), (6, 1, 'A', 'ESF', 3, 'OK');")
+                .arg(testdb::settings().login));
     }
 
     // A login session in the state the module leaves it after connecting.
@@ -88,11 +94,14 @@ TEST_F(RoutinesTest, DayMonthYearTextComparesWithDatesAfterLanguageSettings) {
     raw.exec(QStringLiteral("SET ROLE zanto_user"));
     raw.exec(QStringLiteral("SET datestyle = 'ISO, MDY'"));
     QSqlQuery before(raw.db());
-    EXPECT_FALSE(before.exec(QStringLiteral("SELECT count(*) FROM zanto_pec.lote_abate WHERE data = '14/12/2026'")));
+    EXPECT_FALSE(
+        before.exec(QStringLiteral("SELECT count(*) FROM zanto_pec.lote_abate WHERE data = '14/12/2026'")));
 
     raw.exec(QStringLiteral("SELECT zanto.set_nls_parameters()"));
-    EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM zanto_pec.lote_abate WHERE data = '14/12/2026'")).toInt(),
-              1);
+    EXPECT_EQ(
+        raw.scalar(QStringLiteral("SELECT count(*) FROM zanto_pec.lote_abate WHERE data = '14/12/2026'"))
+            .toInt(),
+        1);
     // Dates still reach the client in ISO form, which the driver reads.
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT DATE '2026-12-14'")).toDate(), QDate(2026, 12, 14));
 }

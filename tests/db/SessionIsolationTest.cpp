@@ -25,9 +25,10 @@ protected:
     }
 
     static QString numbers(Connection& c, int key) {
-        return c.scalar(QStringLiteral("SELECT string_agg(numero::text, ',' ORDER BY numero) "
-                                       "FROM zanto.clausula_in WHERE chave = %1")
-                            .arg(key))
+        return c
+            .scalar(QStringLiteral("SELECT string_agg(numero::text, ',' ORDER BY numero) "
+                                   "FROM zanto.clausula_in WHERE chave = %1")
+                        .arg(key))
             .toString();
     }
 
@@ -67,9 +68,10 @@ TEST_F(SessionIsolationTest, ReusedBackendPidDoesNotInheritRows) {
     {
         // A row left by an earlier backend that had the same process id.
         Connection admin;
-        admin.exec(QStringLiteral("INSERT INTO zanto.clausula_in_sessao (sessao_pid, sessao_inicio, chave, numero) "
-                                  "VALUES (%1, now() - interval '1 day', 1, 666)")
-                       .arg(s->backendPid()));
+        admin.exec(
+            QStringLiteral("INSERT INTO zanto.clausula_in_sessao (sessao_pid, sessao_inicio, chave, numero) "
+                           "VALUES (%1, now() - interval '1 day', 1, 666)")
+                .arg(s->backendPid()));
     }
     EXPECT_EQ(numbers(*s, 1), QString());
     s->exec(QStringLiteral("DELETE FROM zanto.clausula_in WHERE chave = 1"));
@@ -80,7 +82,8 @@ TEST_F(SessionIsolationTest, StampedTableIsNotReachableAndStampsCannotBeForged) 
     auto s = session();
     QSqlQuery q(s->db());
     EXPECT_FALSE(q.exec(QStringLiteral("SELECT * FROM zanto.clausula_in_sessao")));
-    EXPECT_FALSE(q.exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero, sessao_pid) VALUES (1, 1, 1)")));
+    EXPECT_FALSE(
+        q.exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero, sessao_pid) VALUES (1, 1, 1)")));
     s->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, data) VALUES (2, '2026-12-14 10:00:00')"));
     EXPECT_EQ(s->scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in WHERE chave = 2")).toInt(), 1);
 }

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CloseDialogHelper.h"
 #include "C_Print_Form7.h"
+#include "CloseDialogHelper.h"
 #include "GTestQt.h"
 #include "MessageBox.h"
 #include "NumEdit.h"

@@ -17,8 +17,8 @@ QString runHost(const QString& connectionText, const QString& script, int* exitC
     file.flush();
     QProcess host;
     host.start(QStringLiteral(R08_HOST_PROGRAM),
-               {QStringLiteral("--library"), QStringLiteral(R08_MODULE_LIBRARY), QStringLiteral("--connection"),
-                file.fileName(), QStringLiteral("--script"), script});
+               {QStringLiteral("--library"), QStringLiteral(R08_MODULE_LIBRARY),
+                QStringLiteral("--connection"), file.fileName(), QStringLiteral("--script"), script});
     EXPECT_TRUE(host.waitForFinished(60000));
     *exitCode = host.exitCode();
     return QString::fromUtf8(host.readAllStandardOutput());
@@ -26,7 +26,8 @@ QString runHost(const QString& connectionText, const QString& script, int* exitC
 
 TEST(HostProgramTest, ConnectsChangesCompanyAndUnloads) {
     int exitCode = -1;
-    const QString out = runHost(testdb::connectionText(), QStringLiteral("connect,company=2,libexit,unload"), &exitCode);
+    const QString out =
+        runHost(testdb::connectionText(), QStringLiteral("connect,company=2,libexit,unload"), &exitCode);
     EXPECT_EQ(out, QStringLiteral("ok load\nok connect\nok company=2\nok libexit\nok unload\n"));
     EXPECT_EQ(exitCode, 0);
 }
@@ -34,7 +35,8 @@ TEST(HostProgramTest, ConnectsChangesCompanyAndUnloads) {
 TEST(HostProgramTest, RefusedLoginIsReportedWithoutThePassword) {
     const QString secret = QStringLiteral("Segredo-Que-Nao-Vale");
     QString text = testdb::connectionText();
-    text.replace(QStringLiteral("PASSWORD=") + testdb::settings().password, QStringLiteral("PASSWORD=") + secret);
+    text.replace(QStringLiteral("PASSWORD=") + testdb::settings().password,
+                 QStringLiteral("PASSWORD=") + secret);
     int exitCode = -1;
     const QString out = runHost(text, QStringLiteral("connect"), &exitCode);
     EXPECT_TRUE(out.contains(QLatin1String("error connect:"))) << out.toStdString();

@@ -25,9 +25,13 @@ TEST_P(ConnectionTextTest, Parses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectionTextTest,
     ::testing::Values(
-        Case{"crlf", "SERVER NAME=h:5/db\r\nUSER NAME=u\r\nPASSWORD=p\r\nDEFAULT COMPANY=1\r\n", {"h:5/db", "u", "p", "1"}},
+        Case{"crlf",
+             "SERVER NAME=h:5/db\r\nUSER NAME=u\r\nPASSWORD=p\r\nDEFAULT COMPANY=1\r\n",
+             {"h:5/db", "u", "p", "1"}},
         Case{"lf_and_cr", "SERVER NAME=h/db\nUSER NAME=u\rPASSWORD=p", {"h/db", "u", "p", ""}},
-        Case{"lower_case_keys", "server name=s\nuser name=u\npassword=p\ndefault company=2", {"s", "u", "p", "2"}},
+        Case{"lower_case_keys",
+             "server name=s\nuser name=u\npassword=p\ndefault company=2",
+             {"s", "u", "p", "2"}},
         Case{"blank_before_equals_is_another_key", "SERVER NAME =s\nUSER NAME= u", {"", " u", "", ""}},
         Case{"first_occurrence_wins", "PASSWORD=a\nPASSWORD=b", {"", "", "a", ""}},
         Case{"value_keeps_equals_and_blanks", "PASSWORD= x=y \nOTHER=1", {"", "", " x=y ", ""}},

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "ModuleSession.h"
 #include "Clock.h"
 #include "Error.h"
 #include "ExibeRelatorio.h"
 #include "GTestQt.h"
 #include "MessageBox.h"
 #include "Module.h"
+#include "ModuleSession.h"
 #include "U_ZANTO7.h"
 
 namespace {
@@ -22,11 +22,17 @@ TEST(ClockCheckTest, ThreeHoursEitherWayPass) {
         int secondsServerAhead;
         bool agree;
     } cases[] = {
-        {0, true},     {2 * 3600 + 59 * 60, true}, {3 * 3600, true},      {-3 * 3600, true},
-        {3 * 3600 + 1, false}, {-(3 * 3600 + 60), false}, {-3 * 3600 - 1, false},
+        {0, true},
+        {2 * 3600 + 59 * 60, true},
+        {3 * 3600, true},
+        {-3 * 3600, true},
+        {3 * 3600 + 1, false},
+        {-(3 * 3600 + 60), false},
+        {-3 * 3600 - 1, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ClocksAgree(server, server.addSecs(-c.secondsServerAhead)), c.agree) << c.secondsServerAhead;
+        EXPECT_EQ(ClocksAgree(server, server.addSecs(-c.secondsServerAhead)), c.agree)
+            << c.secondsServerAhead;
     }
 }
 

@@ -1,12 +1,12 @@
 // A host without Qt: loads the module by path, drives it through the public
 // header's entry points and unloads it. Arguments: library path, connection
 // text, wrong-password connection text. Exit code 0 when everything behaved.
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+
+#include <dlfcn.h>
 
 #include "r08module.h"
 

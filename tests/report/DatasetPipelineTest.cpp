@@ -20,7 +20,8 @@ TEST(DatasetPipelineTest, GroupsOfAQueryResultWithAHandlerThatReopensAChildDatas
     connection.setPassword(s.password);
 
     data::Query masterQuery(connection);
-    masterQuery.setSql(QStringLiteral("SELECT g, name FROM (VALUES (1, 'a'), (1, 'b'), (2, 'c')) v(g, name) ORDER BY 1, 2"));
+    masterQuery.setSql(
+        QStringLiteral("SELECT g, name FROM (VALUES (1, 'a'), (1, 'b'), (2, 'c')) v(g, name) ORDER BY 1, 2"));
     data::Dataset master(&masterQuery);
     master.open();
     data::Query countQuery(connection);
@@ -42,7 +43,8 @@ TEST(DatasetPipelineTest, GroupsOfAQueryResultWithAHandlerThatReopensAChildDatas
         counts.open();
     });
     t.report.detail().setHeight(5);
-    t.report.detail().add<DBText>(QStringLiteral("name"), QRectF(0, 0, 50, 5), &masterPipe, QStringLiteral("NAME"));
+    t.report.detail().add<DBText>(QStringLiteral("name"), QRectF(0, 0, 50, 5), &masterPipe,
+                                  QStringLiteral("NAME"));
 
     const auto doc = t.layout();
     ASSERT_EQ(doc->pageCount(), 2);

@@ -31,8 +31,9 @@ struct LoggedLogin {
     QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
     LoggedLogin() {
         testdb::Connection admin;
-        admin.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'r08_probe') "
-                                  "THEN CREATE ROLE r08_probe LOGIN NOINHERIT; END IF; END $$"));
+        admin.exec(
+            QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'r08_probe') "
+                           "THEN CREATE ROLE r08_probe LOGIN NOINHERIT; END IF; END $$"));
         admin.exec(QStringLiteral("ALTER ROLE r08_probe PASSWORD '%1'").arg(password));
         admin.exec(QStringLiteral("GRANT zanto_user TO r08_probe"));
         admin.exec(QStringLiteral("ALTER ROLE r08_probe SET log_statement = 'all'"));
@@ -44,7 +45,8 @@ struct LoggedLogin {
 QStringList loggedStatements(int pid) {
     QFile log(testdb::settings().serverLog);
     EXPECT_TRUE(log.open(QIODevice::ReadOnly));
-    const QRegularExpression line(QStringLiteral("^\\S+ \\S+ \\S+ \\[%1\\] \\S+ LOG:  statement: (.*)$").arg(pid));
+    const QRegularExpression line(
+        QStringLiteral("^\\S+ \\S+ \\S+ \\[%1\\] \\S+ LOG:  statement: (.*)$").arg(pid));
     const QStringList driverSetUp = {QStringLiteral("SELECT version()"), QStringLiteral("SELECT '\\\\' x"),
                                      QStringLiteral("SET CLIENT_ENCODING TO 'UNICODE'"),
                                      QStringLiteral("SET DATESTYLE TO 'ISO'"),
@@ -89,11 +91,9 @@ TEST(SessionTest, CompanyFromTheConnectionTextAtEveryConnect) {
         const char* defaultCompany;
         double expected;
     } cases[] = {
-        {"1", 1},
-        {"", 0},      // missing
-        {"1.5", 0},   // not the regional decimal separator (pt-BR: ",")
-        {"1,5", 1.5},
-        {"abc", 0},
+        {"1", 1},     {"", 0},  // missing
+        {"1.5", 0},             // not the regional decimal separator (pt-BR: ",")
+        {"1,5", 1.5}, {"abc", 0},
     };
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

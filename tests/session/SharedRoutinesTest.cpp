@@ -14,9 +14,11 @@ namespace {
 
 QString scratch(int key) {
     data::Query q(mainConnection());
-    q.setSql(QStringLiteral("SELECT STRING_AGG(COALESCE(numero::text, to_char(data, 'YYYY-MM-DD HH24:MI:SS'), caracter), "
-                            "'|' ORDER BY numero, data, caracter) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %1")
-                 .arg(key));
+    q.setSql(
+        QStringLiteral(
+            "SELECT STRING_AGG(COALESCE(numero::text, to_char(data, 'YYYY-MM-DD HH24:MI:SS'), caracter), "
+            "'|' ORDER BY numero, data, caracter) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %1")
+            .arg(key));
     return q.scalar().toString();
 }
 
@@ -44,8 +46,8 @@ TEST(SharedRoutinesTest, InsertNamesTheColumnByTheValuesKind) {
 TEST(SharedRoutinesTest, InvalidKindsNeverReachTheDatabase) {
     ModuleSession session;  // not connected: any statement would connect first
     using K = TaggedValue::Kind;
-    for (K kind : {K::Empty, K::Null, K::Boolean, K::Int8, K::UInt16, K::UInt32, K::Int64, K::UInt64, K::OleText,
-                   K::Array, K::Reference}) {
+    for (K kind : {K::Empty, K::Null, K::Boolean, K::Int8, K::UInt16, K::UInt32, K::Int64, K::UInt64,
+                   K::OleText, K::Array, K::Reference}) {
         try {
             InsertClausulaIn(1, TaggedValue(kind, QVariant(1)));
             FAIL() << "kind " << int(kind) << " was accepted";

@@ -85,7 +85,9 @@ QVariant Connection::scalar(const QString& sql) {
     return q.next() ? q.value(0) : QVariant();
 }
 
-int Connection::backendPid() { return scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt(); }
+int Connection::backendPid() {
+    return scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+}
 
 void truncatePlant(Connection& admin) {
     admin.exec(QStringLiteral(

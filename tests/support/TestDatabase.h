@@ -1,11 +1,11 @@
 #pragma once
 
+#include <initializer_list>
+#include <stdexcept>
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
-
-#include <initializer_list>
-#include <stdexcept>
 
 // Access to the private plant database that ./run test starts. Connections are
 // raw Qt SQL connections, for fixtures and for looking at the server from the

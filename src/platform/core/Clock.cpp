@@ -9,7 +9,9 @@ std::shared_ptr<const Clock>& current() {
 }
 }  // namespace
 
-const Clock& Clock::instance() { return *current(); }
+const Clock& Clock::instance() {
+    return *current();
+}
 
 void Clock::setInstance(std::shared_ptr<const Clock> clock) {
     current() = clock ? std::move(clock) : std::make_shared<Clock>();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QDateTime>
-
 #include <memory>
+
+#include <QDateTime>
 
 namespace core {
 
@@ -30,7 +30,9 @@ private:
 // Installs a clock for its lifetime and restores the real one afterwards.
 class ScopedClock {
 public:
-    explicit ScopedClock(QDateTime moment) { Clock::setInstance(std::make_shared<FixedClock>(std::move(moment))); }
+    explicit ScopedClock(QDateTime moment) {
+        Clock::setInstance(std::make_shared<FixedClock>(std::move(moment)));
+    }
     ~ScopedClock() { Clock::setInstance(nullptr); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
-
-#include <functional>
 
 #include "Dialect.h"
 #include "TypeMap.h"

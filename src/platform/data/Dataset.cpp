@@ -39,8 +39,12 @@ QString Field::asString() const {
     return v.toString();
 }
 
-double Field::asFloat() const { return value().toDouble(); }
-int Field::asInteger() const { return value().toInt(); }
+double Field::asFloat() const {
+    return value().toDouble();
+}
+int Field::asInteger() const {
+    return value().toInt();
+}
 QDateTime Field::asDateTime() const {
     const QVariant v = value();
     return v.typeId() == QMetaType::QDate ? v.toDate().startOfDay() : v.toDateTime();
@@ -135,8 +139,8 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
     }
     m_fields.clear();
     for (const FieldDef& d : defs) {
-        m_fields.push_back(
-            std::make_unique<Field>(this, int(m_fields.size()), d.name, d.type, d.size, d.precision, d.scale));
+        m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), d.name, d.type, d.size,
+                                                   d.precision, d.scale));
     }
 }
 

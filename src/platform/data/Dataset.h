@@ -1,13 +1,13 @@
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
-
-#include <memory>
-#include <vector>
 
 namespace data {
 
@@ -31,7 +31,8 @@ struct FieldDef {
 // One column of an in-memory dataset. Its value accessors read the dataset's current row.
 class Field {
 public:
-    Field(Dataset* owner, int index, QString name, QMetaType type, int size = -1, int precision = -1, int scale = -1);
+    Field(Dataset* owner, int index, QString name, QMetaType type, int size = -1, int precision = -1,
+          int scale = -1);
 
     const QString& name() const { return m_name; }
     int index() const { return m_index; }

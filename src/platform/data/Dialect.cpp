@@ -9,7 +9,9 @@ const Dialect& postgresDialect() {
         QString(),
         QStringLiteral("SESSION_USER"),
         [](const QString& e) { return QStringLiteral("STRING_AGG(%1, ',')").arg(e); },
-        [](const QString& routine, const QString& args) { return QStringLiteral("SELECT %1(%2)").arg(routine, args); },
+        [](const QString& routine, const QString& args) {
+            return QStringLiteral("SELECT %1(%2)").arg(routine, args);
+        },
         [](const QString& role) { return QStringLiteral("SET ROLE %1").arg(role); },
         // Packages become a name prefix: SCHEMA.PACKAGE.ROUTINE is SCHEMA.PACKAGE__ROUTINE.
         [](const QString& schema, const QString& package, const QString& routine) {
@@ -22,6 +24,8 @@ const Dialect& postgresDialect() {
     return d;
 }
 
-const Dialect& moduleDialect() { return postgresDialect(); }
+const Dialect& moduleDialect() {
+    return postgresDialect();
+}
 
 }  // namespace data

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <optional>
 
 #include "Connection.h"
 #include "NamedParameters.h"

@@ -17,8 +17,9 @@ QMetaType TypeMap::targetType(const ColumnType& column) const {
         if (rule.kind != column.kind) {
             continue;
         }
-        const bool precisionOk = (rule.minPrecision < 0 && rule.maxPrecision < 0) ||
-                                 (column.precision >= 0 && within(column.precision, rule.minPrecision, rule.maxPrecision));
+        const bool precisionOk =
+            (rule.minPrecision < 0 && rule.maxPrecision < 0) ||
+            (column.precision >= 0 && within(column.precision, rule.minPrecision, rule.maxPrecision));
         const bool scaleOk = (rule.minScale < 0 && rule.maxScale < 0) ||
                              (column.scale >= 0 && within(column.scale, rule.minScale, rule.maxScale));
         if (precisionOk && scaleOk) {

@@ -17,7 +17,9 @@ int DatasetPipeline::fieldIndex(const QString& name) const {
     return f ? f->index() : -1;
 }
 
-int DatasetPipeline::rowCount() const { return m_dataset.active() ? m_dataset.recordCount() : 0; }
+int DatasetPipeline::rowCount() const {
+    return m_dataset.active() ? m_dataset.recordCount() : 0;
+}
 
 int DatasetPipeline::currentRow() const {
     return m_dataset.eof() ? rowCount() : m_dataset.row();

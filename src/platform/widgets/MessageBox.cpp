@@ -9,8 +9,12 @@ namespace {
 MessageRecorder* g_recorder = nullptr;
 }
 
-MessageRecorder::MessageRecorder() : m_previous(g_recorder) { g_recorder = this; }
-MessageRecorder::~MessageRecorder() { g_recorder = m_previous; }
+MessageRecorder::MessageRecorder() : m_previous(g_recorder) {
+    g_recorder = this;
+}
+MessageRecorder::~MessageRecorder() {
+    g_recorder = m_previous;
+}
 
 void showMessage(MessageKind kind, const QString& text, QWidget* parent) {
     if (g_recorder) {
@@ -25,6 +29,8 @@ void showMessage(MessageKind kind, const QString& text, QWidget* parent) {
     box.exec();
 }
 
-void showError(const QString& text, QWidget* parent) { showMessage(MessageKind::Error, text, parent); }
+void showError(const QString& text, QWidget* parent) {
+    showMessage(MessageKind::Error, text, parent);
+}
 
 }  // namespace ui
