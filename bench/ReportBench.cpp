@@ -1,4 +1,4 @@
-// The specimen report at 1,000 and 10,000 carcass halves: layout of all pages,
+// The sample report at 1,000 and 10,000 carcass halves: layout of all pages,
 // time to the first page, PDF export (and its bytes per page), peak memory, and
 // layout plus painting against painting the same drawing items with bare
 // QPainter calls in the same run.
@@ -21,16 +21,16 @@
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 
 namespace {
 
 using namespace report;
 
-std::unique_ptr<specimen::Specimen> makeSpecimen(int rows) {
-    specimen::Options options;
+std::unique_ptr<sample::SampleReport> makeSample(int rows) {
+    sample::Options options;
     options.rows = rows;
-    return std::make_unique<specimen::Specimen>(options);
+    return std::make_unique<sample::SampleReport>(options);
 }
 
 // A screen-sized page image at 96 dpi.
@@ -90,7 +90,7 @@ void paintBare(const Document& doc, QImage& image) {
 }
 
 void Layout(benchmark::State& state) {
-    auto s = makeSpecimen(int(state.range(0)));
+    auto s = makeSample(int(state.range(0)));
     int pages = 0;
     for (auto _ : state) {
         auto doc = LayoutEngine::layout(s->report());
@@ -103,7 +103,7 @@ void Layout(benchmark::State& state) {
 }
 
 void FirstPage(benchmark::State& state) {
-    auto s = makeSpecimen(int(state.range(0)));
+    auto s = makeSample(int(state.range(0)));
     for (auto _ : state) {
         LayoutEngine engine(s->report());
         engine.step();
@@ -112,7 +112,7 @@ void FirstPage(benchmark::State& state) {
 }
 
 void PdfExport(benchmark::State& state) {
-    auto s = makeSpecimen(int(state.range(0)));
+    auto s = makeSample(int(state.range(0)));
     const auto doc = LayoutEngine::layout(s->report());
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -129,7 +129,7 @@ void PdfExport(benchmark::State& state) {
 // Layout plus paint of every page against bare painting of the same items,
 // timed side by side in each iteration.
 void LayoutPaintVsBarePaint(benchmark::State& state) {
-    auto s = makeSpecimen(int(state.range(0)));
+    auto s = makeSample(int(state.range(0)));
     double engineNs = 0;
     double bareNs = 0;
     for (auto _ : state) {
@@ -161,13 +161,13 @@ std::optional<long> statusKiB(const char* key) {
     return std::nullopt;
 }
 
-// Peak resident memory of a fresh process that lays the specimen out and
+// Peak resident memory of a fresh process that lays the sample report out and
 // exports it, and its growth over one that does the same with no rows.
 constexpr const char* kPeakChild = "--peak-memory-child";
 
 int peakChild(int rows) {
     {
-        auto s = makeSpecimen(rows);
+        auto s = makeSample(rows);
         auto doc = LayoutEngine::layout(s->report());
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);

@@ -1,4 +1,4 @@
-// The preview window over the specimen report, with real widgets offscreen.
+// The preview window over the sample report, with real widgets offscreen.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +15,7 @@
 #include "MessageBox.h"
 #include "NumEdit.h"
 #include "U_Preview7.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 #include "report/viewer/Viewer.h"
 
 namespace {
@@ -23,12 +23,12 @@ namespace {
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        report::specimen::Options options;
+        report::sample::Options options;
         options.rows = 300;
-        m_specimen = std::make_unique<report::specimen::Specimen>(options);
+        m_sample = std::make_unique<report::sample::SampleReport>(options);
         m_window = std::make_unique<TCF_Preview7>();
         m_window->ppViewer1->setIncremental(false);
-        m_window->attach(m_specimen->report());
+        m_window->attach(m_sample->report());
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
@@ -46,7 +46,7 @@ protected:
     }
 
     ui::MessageRecorder m_messages;
-    std::unique_ptr<report::specimen::Specimen> m_specimen;
+    std::unique_ptr<report::sample::SampleReport> m_sample;
     std::unique_ptr<TCF_Preview7> m_window;
 };
 
@@ -121,9 +121,9 @@ TEST_F(PreviewTest, PastedDecimalPageIsAnErrorAndTheWindowStays) {
 }
 
 TEST(PreviewGenerationTest, FailedGenerationIsShownOnceAndRetriedOnTheNextEntry) {
-    report::specimen::Specimen specimen;
+    report::sample::SampleReport sample;
     int attempts = 0;
-    specimen.report().setBeforePrint([&] {
+    sample.report().setBeforePrint([&] {
         if (++attempts == 1) {
             throw std::runtime_error("Falha ao ler as câmaras");
         }
@@ -131,7 +131,7 @@ TEST(PreviewGenerationTest, FailedGenerationIsShownOnceAndRetriedOnTheNextEntry)
     ui::MessageRecorder messages;
     TCF_Preview7 window;
     window.ppViewer1->setIncremental(false);
-    window.attach(specimen.report());
+    window.attach(sample.report());
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -154,9 +154,9 @@ TEST(PreviewGenerationTest, FailedGenerationIsShownOnceAndRetriedOnTheNextEntry)
 }
 
 TEST(PreviewShowTest, PreviewShowsModallyAndReleasesTheWindow) {
-    report::specimen::Options options;
+    report::sample::Options options;
     options.rows = 20;
-    report::specimen::Specimen specimen(options);
+    report::sample::SampleReport sample(options);
     TCF_Print_Form7 form;
     QPointer<TCF_Preview7> shown;
     bool generated = false;
@@ -164,7 +164,7 @@ TEST(PreviewShowTest, PreviewShowsModallyAndReleasesTheWindow) {
         shown = qobject_cast<TCF_Preview7*>(&dialog);
         generated = shown && shown == CF_Preview7 && shown->Executed;
     });
-    form.Preview(nullptr, specimen.report());
+    form.Preview(nullptr, sample.report());
     EXPECT_TRUE(helper.handled());
     EXPECT_TRUE(generated);
     EXPECT_TRUE(shown.isNull());  // released after closing

@@ -19,7 +19,7 @@
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
 #include "report/PrinterOutput.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 
 namespace {
 
@@ -107,29 +107,29 @@ class DevicesTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        specimen::Options options;
+        sample::Options options;
         options.rows = 300;
         options.printTime = QDateTime(QDate(2026, 12, 15), QTime(7, 30));
-        s_specimen = new specimen::Specimen(options);
-        s_doc = LayoutEngine::layout(s_specimen->report());
+        s_sample = new sample::SampleReport(options);
+        s_doc = LayoutEngine::layout(s_sample->report());
         s_dir = new QTemporaryDir;
         s_pdf = s_dir->filePath(QStringLiteral("amostra.pdf"));
         ASSERT_TRUE(exportPdf(*s_doc, s_pdf));
     }
     static void TearDownTestSuite() {
         delete s_dir;
-        delete s_specimen;
+        delete s_sample;
         s_doc.reset();
         QLocale::setDefault(QLocale::c());
     }
 
-    static specimen::Specimen* s_specimen;
+    static sample::SampleReport* s_sample;
     static std::shared_ptr<Document> s_doc;
     static QTemporaryDir* s_dir;
     static QString s_pdf;
 };
 
-specimen::Specimen* DevicesTest::s_specimen = nullptr;
+sample::SampleReport* DevicesTest::s_sample = nullptr;
 std::shared_ptr<Document> DevicesTest::s_doc;
 QTemporaryDir* DevicesTest::s_dir = nullptr;
 QString DevicesTest::s_pdf;

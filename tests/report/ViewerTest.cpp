@@ -13,7 +13,7 @@
 #include "GTestQt.h"
 #include "PdfText.h"
 #include "ReportBuilder.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 #include "report/viewer/Viewer.h"
 
 namespace {
@@ -23,17 +23,17 @@ using namespace report;
 class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        specimen::Options options;
+        sample::Options options;
         options.rows = 600;
-        m_specimen = std::make_unique<specimen::Specimen>(options);
+        m_sample = std::make_unique<sample::SampleReport>(options);
         m_viewer.resize(900, 700);
         m_viewer.show();
-        m_viewer.setReport(&m_specimen->report());
+        m_viewer.setReport(&m_sample->report());
     }
 
     void finish() { QTRY_VERIFY_WITH_TIMEOUT(!m_viewer.isGenerating(), 20000); }
 
-    std::unique_ptr<specimen::Specimen> m_specimen;
+    std::unique_ptr<sample::SampleReport> m_sample;
     Viewer m_viewer;
 };
 
@@ -176,7 +176,7 @@ TEST_F(ViewerTest, PrintsTheLaidOutPages) {
     finish();
     EXPECT_TRUE(m_viewer.print(printer));
     EXPECT_EQ(pdftext::pageCount(printer.outputFileName()), m_viewer.pageCount());
-    EXPECT_EQ(m_specimen->report().deviceType(), DeviceType::Screen);
+    EXPECT_EQ(m_sample->report().deviceType(), DeviceType::Screen);
     EXPECT_EQ(m_viewer.statusText(), QStringLiteral("Página 1 de %1").arg(m_viewer.pageCount()));
 }
 

@@ -38,7 +38,7 @@ public:
 };
 
 // A pipeline over rows held in memory, for reports fed by the program itself
-// (the specimen, tests) and as the simplest source to adapt others to.
+// (the sample, tests) and as the simplest source to adapt others to.
 class MemoryPipeline : public Pipeline {
 public:
     MemoryPipeline() = default;

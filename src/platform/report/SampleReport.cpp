@@ -1,4 +1,4 @@
-#include "Specimen.h"
+#include "SampleReport.h"
 
 #include <set>
 
@@ -8,7 +8,7 @@
 
 #include "report/Pipeline.h"
 
-namespace report::specimen {
+namespace report::sample {
 
 namespace {
 
@@ -80,7 +80,7 @@ QImage makeLogo() {
     return logo;
 }
 
-struct Specimen::Impl {
+struct SampleReport::Impl {
     Options options;
     Data data;
     Report report;
@@ -570,18 +570,18 @@ struct Specimen::Impl {
     }
 };
 
-Specimen::Specimen(const Options& options) : d(std::make_unique<Impl>(options)) {
+SampleReport::SampleReport(const Options& options) : d(std::make_unique<Impl>(options)) {
     d->applyVisibility();
 }
 
-Specimen::~Specimen() = default;
+SampleReport::~SampleReport() = default;
 
-Report& Specimen::report() {
+Report& SampleReport::report() {
     return d->report;
 }
 
-const Data& Specimen::data() const {
+const Data& SampleReport::data() const {
     return d->data;
 }
 
-}  // namespace report::specimen
+}  // namespace report::sample

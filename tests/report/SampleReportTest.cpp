@@ -1,4 +1,4 @@
-// The specimen report laid out whole: what every page must hold, what the
+// The sample report laid out whole: what every page must hold, what the
 // options hide, and the command that renders it to PDF.
 #include <QLocale>
 #include <QProcess>
@@ -10,7 +10,7 @@
 #include "PdfText.h"
 #include "ReportBuilder.h"
 #include "report/LayoutEngine.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ using testreport::pageTexts;
 
 constexpr double kFooterTop = 210 - 6.35 - 6;
 
-std::shared_ptr<Document> layoutSpecimen(const specimen::Options& options) {
-    specimen::Specimen s(options);
+std::shared_ptr<Document> layoutSample(const sample::Options& options) {
+    sample::SampleReport s(options);
     return LayoutEngine::layout(s.report());
 }
 
@@ -33,10 +33,10 @@ bool anywhere(const Document& doc, const QString& text) {
     return false;
 }
 
-TEST(SpecimenTest, EveryPageKeepsItsBodyAboveTheFooterAndNumbersItself) {
-    specimen::Options options;
+TEST(SampleReportTest, EveryPageKeepsItsBodyAboveTheFooterAndNumbersItself) {
+    sample::Options options;
     options.rows = 1000;
-    specimen::Specimen s(options);
+    sample::SampleReport s(options);
     const auto doc = LayoutEngine::layout(s.report());
     ASSERT_GT(doc->pageCount(), 5);
     for (int page = 0; page < doc->pageCount(); ++page) {
@@ -64,10 +64,10 @@ TEST(SpecimenTest, EveryPageKeepsItsBodyAboveTheFooterAndNumbersItself) {
     EXPECT_TRUE(last.contains(QStringLiteral("Supervisor da Rastreabilidade")));
 }
 
-TEST(SpecimenTest, HalvesSentToRenderingPrintWhiteOnRed) {
-    specimen::Options options;
+TEST(SampleReportTest, HalvesSentToRenderingPrintWhiteOnRed) {
+    sample::Options options;
     options.rows = 1000;
-    const auto doc = layoutSpecimen(options);
+    const auto doc = layoutSample(options);
     bool redBox = false;
     bool whiteText = false;
     for (int page = 0; page < doc->pageCount(); ++page) {
@@ -86,18 +86,18 @@ TEST(SpecimenTest, HalvesSentToRenderingPrintWhiteOnRed) {
 
 struct OptionCase {
     const char* name;
-    std::function<void(specimen::Options&)> set;
+    std::function<void(sample::Options&)> set;
     QStringList present;
     QStringList absent;
 };
 
-class SpecimenOptionsTest : public ::testing::TestWithParam<OptionCase> {};
+class SampleOptionsTest : public ::testing::TestWithParam<OptionCase> {};
 
-TEST_P(SpecimenOptionsTest, PrintsWhatTheOptionsShow) {
-    specimen::Options options;
+TEST_P(SampleOptionsTest, PrintsWhatTheOptionsShow) {
+    sample::Options options;
     options.rows = 120;
     GetParam().set(options);
-    const auto doc = layoutSpecimen(options);
+    const auto doc = layoutSample(options);
     for (const QString& text : GetParam().present) {
         EXPECT_TRUE(anywhere(*doc, text)) << text.toStdString();
     }
@@ -107,23 +107,23 @@ TEST_P(SpecimenOptionsTest, PrintsWhatTheOptionsShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SpecimenOptionsTest,
+    Cases, SampleOptionsTest,
     ::testing::Values(OptionCase{"everything shown",
-                                 [](specimen::Options&) {},
+                                 [](sample::Options&) {},
                                  {"Conforme Para", "TOTAL:", "Legenda Conforme Para",
                                   "Inspetor da Rastreabilidade",
                                   "Emissão:", "Total de Meias Carcaças na Câmara:"},
                                  {}},
                       OptionCase{"conforme para hidden",
-                                 [](specimen::Options& o) { o.showConformePara = false; },
+                                 [](sample::Options& o) { o.showConformePara = false; },
                                  {"Legenda Habilitações", "Legenda Anomalias"},
                                  {"Conforme Para", "TOTAL:", "Legenda Conforme Para"}},
                       OptionCase{"signature hidden",
-                                 [](specimen::Options& o) { o.showSignature = false; },
+                                 [](sample::Options& o) { o.showSignature = false; },
                                  {"Legenda Anomalias"},
                                  {"Inspetor da Rastreabilidade", "Supervisor da Rastreabilidade"}},
                       OptionCase{"no emission date, no band classification",
-                                 [](specimen::Options& o) {
+                                 [](sample::Options& o) {
                                      o.printEmissionDate = false;
                                      o.bandClassification = false;
                                  },
@@ -131,20 +131,20 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"Emissão:", "Total de Meias Carcaças na Câmara:"}}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::to_string(info.index); });
 
-TEST(SpecimenTest, RenderCommandWritesThePdf) {
+TEST(SampleReportTest, RenderCommandWritesThePdf) {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("amostra.pdf"));
     QProcess process;
-    process.start(QStringLiteral(R08_RENDER_SPECIMEN), {QStringLiteral("250"), out});
+    process.start(QStringLiteral(R08_RENDER_SAMPLE), {QStringLiteral("250"), out});
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    specimen::Options options;
+    sample::Options options;
     options.rows = 250;
-    EXPECT_EQ(pdftext::pageCount(out), layoutSpecimen(options)->pageCount());
+    EXPECT_EQ(pdftext::pageCount(out), layoutSample(options)->pageCount());
     EXPECT_TRUE(pdftext::text(out).contains(QStringLiteral("Identificação dos Lotes:")));
 
     QProcess wrong;
-    wrong.start(QStringLiteral(R08_RENDER_SPECIMEN), {QStringLiteral("muitas")});
+    wrong.start(QStringLiteral(R08_RENDER_SAMPLE), {QStringLiteral("muitas")});
     ASSERT_TRUE(wrong.waitForFinished(60000));
     EXPECT_EQ(wrong.exitCode(), 2);
 }

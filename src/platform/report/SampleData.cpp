@@ -1,10 +1,10 @@
-#include "SpecimenData.h"
+#include "SampleData.h"
 
 #include <algorithm>
 #include <random>
 #include <set>
 
-namespace report::specimen {
+namespace report::sample {
 
 namespace {
 
@@ -155,4 +155,4 @@ Data generate(int halves, unsigned seed) {
     return data;
 }
 
-}  // namespace report::specimen
+}  // namespace report::sample

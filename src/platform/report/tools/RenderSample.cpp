@@ -1,4 +1,4 @@
-// r08-render-specimen <rows> <out.pdf>: lays the specimen report out over
+// r08-render-sample <rows> <out.pdf>: lays the sample report out over
 // <rows> synthetic carcass halves and writes it as PDF.
 #include <cstdio>
 
@@ -8,7 +8,7 @@
 
 #include "report/LayoutEngine.h"
 #include "report/PdfExport.h"
-#include "report/Specimen.h"
+#include "report/SampleReport.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -19,16 +19,16 @@ int main(int argc, char** argv) {
     bool ok = false;
     const int rows = args.size() == 3 ? args.at(1).toInt(&ok) : 0;
     if (!ok || rows < 0) {
-        std::fprintf(stderr, "usage: r08-render-specimen <rows> <out.pdf>\n");
+        std::fprintf(stderr, "usage: r08-render-sample <rows> <out.pdf>\n");
         return 2;
     }
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    report::specimen::Options options;
+    report::sample::Options options;
     options.rows = rows;
-    report::specimen::Specimen specimen(options);
+    report::sample::SampleReport sample(options);
     QElapsedTimer timer;
     timer.start();
-    const auto document = report::LayoutEngine::layout(specimen.report());
+    const auto document = report::LayoutEngine::layout(sample.report());
     const qint64 layoutMs = timer.restart();
     if (!report::exportPdf(*document, args.at(2))) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(args.at(2)));

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace report::specimen {
+namespace report::sample {
 
 // Synthetic data with the shape of a cooling-chamber mapping: chambers with
 // their lots and carcass halves, a summary per chamber and destination, and
@@ -62,4 +62,4 @@ struct Data {
 // the same seed gives the same data.
 Data generate(int halves, unsigned seed = 8);
 
-}  // namespace report::specimen
+}  // namespace report::sample

@@ -5,9 +5,9 @@
 #include <QDateTime>
 
 #include "report/Report.h"
-#include "report/SpecimenData.h"
+#include "report/SampleData.h"
 
-namespace report::specimen {
+namespace report::sample {
 
 struct Options {
     int rows = 1000;  // carcass halves listed
@@ -26,12 +26,12 @@ struct Options {
 // regions hidden by options, a summary on a new page with growing memos, totals,
 // stacked legends kept together and a signature block anchored to the bottom,
 // "Página N de M" in every footer and a logo stretched to its box.
-class Specimen {
+class SampleReport {
 public:
-    explicit Specimen(const Options& options = {});
-    ~Specimen();
-    Specimen(const Specimen&) = delete;
-    Specimen& operator=(const Specimen&) = delete;
+    explicit SampleReport(const Options& options = {});
+    ~SampleReport();
+    SampleReport(const SampleReport&) = delete;
+    SampleReport& operator=(const SampleReport&) = delete;
 
     Report& report();
     const Data& data() const;
@@ -44,4 +44,4 @@ private:
 // A picture to stand for a company logo.
 QImage makeLogo();
 
-}  // namespace report::specimen
+}  // namespace report::sample
