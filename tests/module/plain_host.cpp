@@ -54,6 +54,10 @@ int main(int argc, char** argv) {
             return 1;
         }
 
+        if (round == 0) {
+            check(errorOf([&] { setCompany(1.0); }).find("não foi configurada") != std::string::npos,
+                  "a company call before DBSyncXE says that the connection is not configured");
+        }
         const std::string wrong = errorOf([&] { dbSync(nullptr, nullptr, argv[3]); });
         check(wrong.find("password authentication failed") != std::string::npos,
               "a refused login reaches the host as std::exception with the server's text");

@@ -52,6 +52,10 @@ void Connection::open() {
     if (m_connected) {
         return;
     }
+    if (m_serverName.isEmpty() && m_user.isEmpty()) {
+        // Nothing was handed over yet: say so instead of trying the server's defaults.
+        throw Error(QStringLiteral("A conexão com o banco de dados ainda não foi configurada."));
+    }
     if (!m_db.isValid()) {
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_connectionName);
         if (!m_db.isValid()) {
