@@ -80,16 +80,13 @@ void Connection::open() {
     m_connected = true;
     ++m_generation;
     if (m_afterConnect) {
-        m_inAfterConnect = true;
         try {
             m_afterConnect(*this);
         } catch (...) {
             // A session without its role, language settings or company must not be used.
-            m_inAfterConnect = false;
             close();
             throw;
         }
-        m_inAfterConnect = false;
     }
 }
 
@@ -124,7 +121,7 @@ bool Connection::sessionLost(const QSqlError& error) {
 
 void Connection::raise(const QSqlError& error) {
     const bool lost = sessionLost(error);
-    if (lost && !m_inAfterConnect) {
+    if (lost) {
         close();
     }
     QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();

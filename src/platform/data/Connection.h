@@ -77,7 +77,6 @@ private:
     TypeMap m_typeMap;
     const Dialect* m_dialect;
     bool m_connected = false;
-    bool m_inAfterConnect = false;
     quint64 m_generation = 0;
 };
 
