@@ -1,10 +1,15 @@
 // Pagination and band layout, case by case, on real reports laid out into pages.
 #include <functional>
+#include <stdexcept>
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include "GTestQt.h"
 #include "ReportBuilder.h"
+#include "report/PagePainter.h"
 #include "report/TextMeasure.h"
 
 namespace {
@@ -74,6 +79,58 @@ SubReport* legend(TestReport& t, Band& band, int index, double top, int count) {
     child.detail().setHeight(4);
     text(child.detail(), QRectF(0, 0, 50, 4), rows, QStringLiteral("NAME"));
     return sub;
+}
+
+// Drawing items that cross the line at y on any page; a page footer's items lie
+// below the body's bottom and body items above it, none across.
+QStringList crossing(const Document& doc, double y) {
+    QStringList out;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        for (const DrawItem& item : doc.page(page).items) {
+            if (itemTop(item) < y - 1e-4 && itemBottom(item) > y + 1e-4) {
+                const auto* run = std::get_if<TextRun>(&item);
+                out << QStringLiteral("page %1: %2 from %3 to %4")
+                           .arg(page)
+                           .arg(run ? run->text : QStringLiteral("item"))
+                           .arg(itemTop(item))
+                           .arg(itemBottom(item));
+            }
+        }
+    }
+    return out;
+}
+
+// Every text of the document, all pages.
+QStringList allTexts(const Document& doc) {
+    QStringList out;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        out << pageTexts(doc, page);
+    }
+    return out;
+}
+
+void addPageFooter(TestReport& t, double height) {
+    t.report.pageFooter().setHeight(height);
+    t.report.pageFooter().add<Label>(QStringLiteral("footer"), QRectF(0, 0, 50, height),
+                                     QStringLiteral("Rodapé"));
+}
+
+// Dark pixels of a page painted at 10 pixels to the millimetre inside a rectangle in millimetres.
+int ink(const Document& doc, int page, const QRectF& mm) {
+    constexpr double dotsPerMm = 10;
+    QImage image((doc.pageSize() * dotsPerMm).toSize(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(doc, page, painter, dotsPerMm);
+    painter.end();
+    const QRect px = QRectF(mm.topLeft() * dotsPerMm, mm.size() * dotsPerMm).toAlignedRect() & image.rect();
+    int count = 0;
+    for (int y = px.top(); y <= px.bottom(); ++y) {
+        for (int x = px.left(); x <= px.right(); ++x) {
+            count += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return count;
 }
 
 struct LayoutCase {
@@ -379,11 +436,174 @@ const std::vector<LayoutCase> kCases = {
      [](const Document& doc) {
          EXPECT_EQ(pageTexts(doc, 0), QStringList({"2", "1", "35 kg"}));
      }},
+    {"a legend kept together taller than the page splits between its rows, above the footer",
+     [](TestReport& t) {
+         addPageFooter(t, 10);
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(7);
+         text(t.report.detail(), QRectF(0, 0, 50, 7), p, QStringLiteral("NAME"));
+         t.report.summary().setHeight(10);
+         legend(t, t.report.summary(), 1, 0, 30);
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(crossing(doc, 90), QStringList());
+         const QStringList texts = allTexts(doc);
+         for (int row = 1; row <= 30; ++row) {
+             EXPECT_EQ(texts.count(QStringLiteral("x1.%1").arg(row)), 1) << row;
+         }
+     }},
+    {"a region taller than the page splits between its memo lines, above the footer",
+     [](TestReport& t) {
+         addPageFooter(t, 10);
+         const QString memo = QStringLiteral("palavra ").repeated(400).trimmed();
+         auto* p = t.data({QStringLiteral("T")}, {{memo}});
+         t.report.setDataPipeline(p);
+         Band& d = t.report.detail();
+         d.setHeight(10);
+         d.add<Label>(QStringLiteral("before"), QRectF(0, 0, 50, 5), QStringLiteral("antes"));
+         Region* region = d.add<Region>(QStringLiteral("region"), QRectF(0, 5, 60, 5));
+         region->setPen(Qt::black);
+         region->add<DBMemo>(QStringLiteral("memo"), QRectF(0, 5, 60, 4), p, QStringLiteral("T"));
+     },
+     [](const Document& doc) {
+         ASSERT_GE(doc.pageCount(), 3);
+         EXPECT_EQ(crossing(doc, 90), QStringList());
+         EXPECT_EQ(allTexts(doc).join(QLatin1Char(' ')).count(QStringLiteral("palavra")), 400);
+     }},
+    {"a summary on a new page hidden by its own handler leaves no blank page",
+     [](TestReport& t) {
+         addPageFooter(t, 10);
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         Band& s = t.report.summary();
+         s.setNewPage(true);
+         s.setHeight(5);
+         s.add<Label>(QStringLiteral("s"), QRectF(0, 0, 50, 5), QStringLiteral("Resumo"));
+         s.setBeforePrint([](Band& band) { band.setVisible(false); });
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 1);
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"r1", "r2", "r3", "Rodapé"}));
+     }},
+    {"a summary on a new page whose flowing subreport has no rows leaves no blank page",
+     [](TestReport& t) {
+         addPageFooter(t, 10);
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         Band& s = t.report.summary();
+         s.setNewPage(true);
+         s.setHeight(10);
+         SubReport* sub = s.add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 10));
+         sub->setMode(SubReport::Mode::Flow);
+         auto* none = t.data({QStringLiteral("NAME")}, {});
+         sub->report().setDataPipeline(none);
+         sub->report().detail().setHeight(5);
+         text(sub->report().detail(), QRectF(0, 0, 50, 5), none, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 1);
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"r1", "r2", "r3", "Rodapé"}));
+     }},
+    {"text wider than its box draws only inside the box",
+     [](TestReport& t) {
+         Band& d = t.report.detail();
+         d.setHeight(20);
+         d.add<Label>(QStringLiteral("right"), QRectF(20, 0, 5, 5), QStringLiteral("8888888888"))
+             ->setAlignment(Qt::AlignRight | Qt::AlignTop);
+         d.add<Label>(QStringLiteral("left"), QRectF(40, 10, 5, 5), QStringLiteral("8888888888"));
+     },
+     [](const Document& doc) {
+         EXPECT_GT(ink(doc, 0, QRectF(20, 0, 5, 5)), 0);
+         EXPECT_EQ(ink(doc, 0, QRectF(0, 0, 19.8, 5)), 0);
+         EXPECT_GT(ink(doc, 0, QRectF(40, 10, 5, 5)), 0);
+         EXPECT_EQ(ink(doc, 0, QRectF(45.2, 10, 50, 5)), 0);
+     }},
+    {"the page footer reads the row of its own page",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("G"), QStringLiteral("NAME")}, {{1, QStringLiteral("a")},
+                                                                          {1, QStringLiteral("b")},
+                                                                          {2, QStringLiteral("c")},
+                                                                          {3, QStringLiteral("d")}});
+         t.report.setDataPipeline(p);
+         t.report.addGroup(QStringLiteral("G")).setNewPage(true);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         t.report.pageFooter().setHeight(5);
+         text(t.report.pageFooter(), QRectF(0, 0, 50, 5), p, QStringLiteral("G"))
+             ->setDisplayFormat(QStringLiteral("\"Rodape \"0"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 3);
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"a", "b", "Rodape 1"}));
+         EXPECT_EQ(pageTexts(doc, 1), QStringList({"c", "Rodape 2"}));
+         EXPECT_EQ(pageTexts(doc, 2), QStringList({"d", "Rodape 3"}));
+     }},
+    {"the page footer keeps its design height above the bottom margin",
+     [](TestReport& t) {
+         t.report.setMargins(QMarginsF(0, 0, 0, 5));
+         t.report.detail().setHeight(5);
+         t.report.detail().add<Label>(QStringLiteral("body"), QRectF(0, 0, 50, 5), QStringLiteral("corpo"));
+         Band& f = t.report.pageFooter();
+         f.setHeight(10);
+         auto* memo = f.add<Label>(QStringLiteral("memo"), QRectF(0, 0, 30, 4),
+                                   QStringLiteral("Inspetor da Rastreabilidade ").repeated(4));
+         memo->setWordWrap(true);
+         memo->setStretch(true);
+         f.add<Shape>(QStringLiteral("frame"), QRectF(0, 0, 100, 10))->setStretchWithParent(true);
+         f.add<Label>(QStringLiteral("end"), QRectF(60, 6, 30, 4), QStringLiteral("fim"))
+             ->setShiftWithParent(true);
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 1);
+         for (const DrawItem& item : doc.page(0).items) {
+             EXPECT_LE(itemBottom(item), 95 + 1e-4);
+         }
+         EXPECT_NEAR(boxes(doc, 0).at(0).rect.height(), 10, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("fim"))->pos.y(), 91, kTol);
+     }},
+    {"cells of a grid row share the row's height",
+     [](TestReport& t) {
+         t.report.detail().setHeight(4);
+         SubReport* sub = t.report.detail().add<SubReport>(QStringLiteral("grid"), QRectF(0, 0, 30, 4));
+         auto* p = t.data(
+             {QStringLiteral("NAME")},
+             {{QStringLiteral("a")}, {QStringLiteral("texto longo que quebra")}, {QStringLiteral("b")}});
+         ChildReport& child = sub->report();
+         child.setDataPipeline(p);
+         child.setColumns(3, 10, ColumnTraversal::LeftToRight);
+         child.detail().setHeight(4);
+         child.detail().add<Shape>(QStringLiteral("cell"), QRectF(0, 0, 10, 4))->setStretchWithParent(true);
+         child.detail().add<DBMemo>(QStringLiteral("name"), QRectF(0, 0, 10, 4), p, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         const auto b = boxes(doc, 0);
+         ASSERT_EQ(b.size(), 3u);
+         EXPECT_GT(b[1].rect.height(), 4 + kTol);
+         EXPECT_NEAR(b[0].rect.height(), b[1].rect.height(), kTol);
+         EXPECT_NEAR(b[2].rect.height(), b[1].rect.height(), kTol);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutCasesTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {
                              return std::to_string(info.index);
                          });
+
+TEST(LayoutErrors, APageHeaderLeavingNoRoomForTheBodyIsAnError) {
+    TestReport t;
+    t.report.pageHeader().setHeight(120);
+    t.report.pageHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 120),
+                                     QStringLiteral("Cabeçalho"));
+    auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 5));
+    t.report.setDataPipeline(p);
+    t.report.detail().setHeight(5);
+    text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+    EXPECT_THROW(t.layout(), std::runtime_error);
+}
 
 }  // namespace

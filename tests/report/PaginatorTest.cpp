@@ -33,25 +33,28 @@ struct Op {
     std::vector<double> values;  // Push: column x's; Place/Unit: heights
     double extra = 0;            // Push: header height
     std::vector<double> breaks;  // Place: break offsets
+    std::vector<double> fallbackBreaks;
+    std::vector<std::pair<double, double>> solid;
 };
 
 Op push(std::vector<double> xs, double header = 0) {
-    return {Op::Push, std::move(xs), header, {}};
+    return {Op::Push, std::move(xs), header, {}, {}, {}};
 }
 Op pop() {
-    return {Op::Pop, {}, 0, {}};
+    return {Op::Pop, {}, 0, {}, {}, {}};
 }
-Op block(double h, std::vector<double> breaks = {}) {
-    return {Op::Place, {h}, 0, std::move(breaks)};
+Op block(double h, std::vector<double> breaks = {}, std::vector<double> fallbackBreaks = {},
+         std::vector<std::pair<double, double>> solid = {}) {
+    return {Op::Place, {h}, 0, std::move(breaks), std::move(fallbackBreaks), std::move(solid)};
 }
 Op unit(std::vector<double> heights) {
-    return {Op::Unit, std::move(heights), 0, {}};
+    return {Op::Unit, std::move(heights), 0, {}, {}, {}};
 }
 Op breakPage() {
-    return {Op::BreakPage, {}, 0, {}};
+    return {Op::BreakPage, {}, 0, {}, {}, {}};
 }
 Op breakColumn() {
-    return {Op::BreakColumn, {}, 0, {}};
+    return {Op::BreakColumn, {}, 0, {}, {}, {}};
 }
 
 struct Case {
@@ -86,12 +89,12 @@ QStringList run(const Case& c) {
                 listener.trace << QStringLiteral("pop y%1").arg(paginator.y());
                 break;
             case Op::Place:
-                slices = paginator.place(BlockExtent{op.values[0], op.breaks});
+                slices = paginator.place(BlockExtent{op.values[0], op.breaks, op.fallbackBreaks, op.solid});
                 break;
             case Op::Unit: {
                 std::vector<BlockExtent> extents;
                 for (double h : op.values) {
-                    extents.push_back(BlockExtent{h, {}});
+                    extents.push_back(BlockExtent{h, {}, {}, {}});
                 }
                 slices = paginator.placeUnit(extents);
                 break;
@@ -157,6 +160,16 @@ const std::vector<Case> kCases = {
     {"columns started low on a page move on when the first block does not fit",
      {push({0}), block(80), push({0, 150}, 5), block(20)},
      {"open0", "p0 c0 x0 y10 0-80", "close0", "open1", "hdr L1 p1 c0 x0 y10", "p1 c0 x0 y15 0-20", "close1"}},
+    {"a page break with nothing after it opens no page",
+     {push({0}), block(10), breakPage(), block(0)},
+     {"open0", "p0 c0 x0 y10 0-10", "p0 c0 x0 y20 0-0", "close0"}},
+    {"fallback break points serve only a block that fits on no page",
+     {push({0}), block(50), block(60, {}, {30}), block(100, {}, {20, 50, 70}), block(30)},
+     {"open0", "p0 c0 x0 y10 0-50", "close0", "open1", "p1 c0 x0 y10 0-60", "close1", "open2",
+      "p1 c0 x0 y70 0-20", "p2 c0 x0 y10 20-100", "close2", "open3", "p3 c0 x0 y10 0-30", "close3"}},
+    {"a forced cut moves up to the top of the text it would run through",
+     {push({0}), block(150, {}, {}, {{0, 5}, {84, 88}, {86, 93}, {93, 97}})},
+     {"open0", "close0", "open1", "p0 c0 x0 y10 0-84", "p1 c0 x0 y10 84-150", "close1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaginatorTest, ::testing::ValuesIn(kCases),

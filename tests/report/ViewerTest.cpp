@@ -1,5 +1,6 @@
 // The screen viewer on the offscreen platform: generation a page at a time,
 // navigation, zoom, status, page keys and printing.
+#include <cmath>
 #include <stdexcept>
 
 #include <QPrinter>
@@ -14,6 +15,7 @@
 #include "PdfText.h"
 #include "ReportBuilder.h"
 #include "report/SampleReport.h"
+#include "report/viewer/PageGeometry.h"
 #include "report/viewer/Viewer.h"
 
 namespace {
@@ -213,6 +215,20 @@ TEST(ViewerErrors, AnErrorOnALaterPageStopsGenerationAndSaysWhy) {
     EXPECT_EQ(viewer.statusText(), QStringLiteral("conexão perdida"));
     EXPECT_EQ(viewer.absolutePageNo(), 1);
     EXPECT_GE(viewer.pageCount(), 2);
+}
+
+TEST(PageGeometryTest, APageWithoutSizeKeepsTheDisplayFinite) {
+    for (const ZoomSetting zoom : {ZoomSetting::PageWidth, ZoomSetting::WholePage, ZoomSetting::Percentage}) {
+        PageGeometry geometry;
+        geometry.pageMm = QSizeF(0, 0);
+        geometry.pages = 2;
+        geometry.viewport = QSize(900, 700);
+        geometry.zoom = zoom;
+        EXPECT_TRUE(std::isfinite(geometry.scale())) << int(zoom);
+        EXPECT_GE(geometry.pageSize().width(), 0) << int(zoom);
+        EXPECT_GE(geometry.pageSize().height(), 0) << int(zoom);
+        EXPECT_EQ(geometry.pageAt(100000), 1) << int(zoom);
+    }
 }
 
 }  // namespace

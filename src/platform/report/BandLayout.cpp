@@ -10,8 +10,17 @@ namespace report {
 namespace {
 constexpr double kEps = 1e-6;
 
-bool isClippable(const Item& item) {
+// Frames and rules that follow the bottom of their band or region.
+bool isStretching(const Item& item) {
     return item.stretchWithParent() && (item.kind() == ItemKind::Shape || item.kind() == ItemKind::Line);
+}
+
+// What keeps a subreport or region in one piece: its break points become
+// fallback points, used only when it fits on no page whole.
+void keepTogether(Block& content) {
+    content.fallbackBreaks.insert(content.fallbackBreaks.end(), content.breaks.begin(), content.breaks.end());
+    std::sort(content.fallbackBreaks.begin(), content.fallbackBreaks.end());
+    content.breaks.clear();
 }
 
 QRgb rgba(const QColor& color) {
@@ -38,8 +47,10 @@ BandLayout::BandLayout(TextMeasure& measure, FontTable& fonts, const PrintContex
     : m_measure(measure), m_fonts(fonts), m_context(context), m_runner(runner) {}
 
 Block BandLayout::layout(Band& band) {
-    return layoutPart(band, Part{0, std::numeric_limits<double>::infinity(), band.height(),
-                                 band.printHeight() == Band::PrintHeight::Dynamic});
+    // The page footer's room is reserved before anything else is laid out.
+    const bool dynamic =
+        band.printHeight() == Band::PrintHeight::Dynamic && band.type() != BandType::PageFooter;
+    return layoutPart(band, Part{0, std::numeric_limits<double>::infinity(), band.height(), dynamic});
 }
 
 Block BandLayout::layoutPart(Band& band, const Part& part) {
@@ -57,7 +68,9 @@ Block BandLayout::layoutPart(Band& band, const Part& part) {
             items.push_back(item.get());
         }
     }
-    return layoutContainer(items, 0, part.from, part.height, part.dynamic);
+    const bool keepsHeight =
+        band.printHeight() == Band::PrintHeight::Static || band.type() == BandType::PageFooter;
+    return layoutContainer(items, 0, part.from, part.height, part.dynamic, !part.dynamic && keepsHeight);
 }
 
 void BandLayout::measure(Placed& p) {
@@ -94,7 +107,7 @@ void BandLayout::measure(Placed& p) {
             auto& sub = static_cast<SubReport&>(item);
             p.content = m_runner.runStretch(sub);
             if (sub.keepTogether()) {
-                p.content.breaks.clear();
+                keepTogether(p.content);
             }
             p.height = p.content.height;
             break;
@@ -105,8 +118,9 @@ void BandLayout::measure(Placed& p) {
             for (const auto& child : region.items()) {
                 children.push_back(child.get());
             }
-            p.content = layoutContainer(children, item.rect().left(), item.rect().top(), designHeight, true);
-            p.content.breaks.clear();  // a region never splits
+            p.content =
+                layoutContainer(children, item.rect().left(), item.rect().top(), designHeight, true, false);
+            keepTogether(p.content);
             p.height = p.content.height;
             break;
         }
@@ -116,7 +130,7 @@ void BandLayout::measure(Placed& p) {
 }
 
 Block BandLayout::layoutContainer(const std::vector<Item*>& items, double originX, double originY,
-                                  double designHeight, bool dynamic) {
+                                  double designHeight, bool dynamic, bool fit) {
     std::vector<Placed> placed(items.size());
     QHash<const Item*, size_t> index;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -145,6 +159,9 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
         p.visible = item.isVisible();
         if (p.visible) {
             measure(p);
+            if (fit) {
+                fitText(p, designHeight);
+            }
         } else {
             p.height = 0;  // a hidden item takes no room from the items that shift after it
         }
@@ -164,7 +181,7 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
         if (p.item->stretchWithParent()) {
             p.height = std::max(p.height, p.item->rect().height() + delta);
             if (p.item->kind() == ItemKind::Region) {
-                stretchContent(p.content, p.height);
+                p.content.stretchTo(p.height);
             }
         }
         if (p.item->shiftWithParent()) {
@@ -180,25 +197,16 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
     return block;
 }
 
-void BandLayout::stretchContent(Block& content, double height) {
-    // What stretches with the region reaches its bottom: the clippable items
-    // (stretched boxes and rules) that reached the old one.
-    const double extra = height - content.height;
-    if (extra <= kEps) {
+void BandLayout::fitText(Placed& p, double bandHeight) {
+    // A band that keeps its design height shows the lines that fit above its bottom.
+    if (p.lines.size() <= 1 || p.bottom() <= bandHeight + kEps) {
         return;
     }
-    for (size_t i = 0; i < content.items.size(); ++i) {
-        if (!content.clippable[i] || std::abs(itemBottom(content.items[i]) - content.height) > 1e-4) {
-            continue;
-        }
-        if (auto* box = std::get_if<BoxItem>(&content.items[i])) {
-            box->rect.setBottom(box->rect.bottom() + extra);
-        } else if (auto* line = std::get_if<LineItem>(&content.items[i])) {
-            QPointF& lower = line->from.y() >= line->to.y() ? line->from : line->to;
-            lower.setY(lower.y() + extra);
-        }
-    }
-    content.height = height;
+    const double room = bandHeight - p.top;
+    const auto fit = std::max<qsizetype>(1, qsizetype((room + kEps) / p.lineHeight));
+    p.lines = p.lines.mid(0, fit);
+    p.height = std::max(p.item->rect().height(), double(p.lines.size()) * p.lineHeight);
+    p.linesSplit = p.linesSplit && p.lines.size() > 1;
 }
 
 void BandLayout::emitText(const Placed& p, double originX, Block& out) {
@@ -206,9 +214,9 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
     const QRectF design = text.rect();
     const double x = design.left() - originX;
     const double w = design.width();
-    const bool clip = p.item->stretchWithParent();
     if (text.background().isValid()) {
-        out.add(BoxItem{QRectF(x, p.top, w, p.height), rgba(text.background()), 0, 0}, clip);
+        out.add(BoxItem{QRectF(x, p.top, w, p.height), rgba(text.background()), 0, 0},
+                p.item->stretchWithParent());
     }
     if (p.lines.isEmpty()) {
         return;
@@ -232,20 +240,22 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
         run.color = text.color().rgba();
         run.text = line;
         double dx = 0;
-        if (late == LateText::None && !line.isEmpty() && !(align & Qt::AlignLeft)) {
+        if (late == LateText::None && !line.isEmpty()) {
             const double lw = m_measure.width(text.font(), line);
             if (align & Qt::AlignRight) {
                 dx = w - lw;
             } else if (align & Qt::AlignHCenter) {
                 dx = (w - lw) / 2;
             }
+            // Wider than its box: the box's edges cut it rather than let it cover its neighbours.
+            run.clip = lw > w + kEps;
         }
         run.pos = QPointF(x + dx, y);
         run.late = late;
         run.align = std::uint8_t(align & Qt::AlignHorizontal_Mask);
         run.boxLeft = float(x);
         run.boxWidth = float(w);
-        out.add(std::move(run), false);
+        out.add(std::move(run));
         y += p.lineHeight;
     }
 }
@@ -255,7 +265,7 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
     const double x = item.rect().left() - originX;
     const double w = item.rect().width();
     const QRectF box(x, p.top, w, p.height);
-    const bool clip = isClippable(item);
+    const bool stretch = isStretching(item);
     switch (item.kind()) {
         case ItemKind::Label:
         case ItemKind::DBText:
@@ -268,7 +278,7 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
             const bool pen = shape.pen().isValid() && shape.penWidth() > 0;
             out.add(BoxItem{box, rgba(shape.brush()), pen ? shape.pen().rgba() : 0,
                             pen ? float(shape.penWidth()) : 0},
-                    clip);
+                    stretch);
             break;
         }
         case ItemKind::Line: {
@@ -294,7 +304,7 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
                     l.to = box.bottomRight();
                     break;
             }
-            out.add(l, clip);
+            out.add(l, stretch);
             break;
         }
         case ItemKind::Image: {
@@ -319,7 +329,7 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
                     target.moveCenter(box.center());
                 }
             }
-            out.add(ImageItem{target, image.picture()}, false);
+            out.add(ImageItem{target, image.picture()});
             break;
         }
         case ItemKind::SubReport:
@@ -331,7 +341,7 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
             if (pen || region.brush().isValid()) {
                 out.add(BoxItem{box, rgba(region.brush()), pen ? region.pen().rgba() : 0,
                                 pen ? float(region.penWidth()) : 0},
-                        false);
+                        region.stretchWithParent());
             }
             out.append(p.content, x, p.top);
             break;
@@ -339,41 +349,31 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
     }
 }
 
-void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
-    // Spans of content that must not be cut, and the points inside them where
-    // they may be (between memo lines, between rows of a subreport).
+namespace {
+// Offsets where a block may be split without cutting through what must stay
+// whole: the spans of the placed items, with the points inside them where
+// they may be split (between memo lines, between rows of a subreport).
+std::vector<double> breakPoints(const std::vector<std::vector<double>>& inner,
+                                const std::vector<std::pair<double, double>>& extents, double height) {
     std::vector<std::pair<double, double>> spans;
     std::vector<double> candidates;
-    for (const Placed& p : placed) {
-        if (!p.visible || isClippable(*p.item) || p.height <= kEps) {
-            continue;
-        }
-        std::vector<double> inner;
-        if (p.linesSplit) {
-            for (int k = 1; k < p.lines.size(); ++k) {
-                inner.push_back(p.top + k * p.lineHeight);
-            }
-        } else if (p.item->kind() == ItemKind::SubReport) {
-            for (double b : p.content.breaks) {
-                inner.push_back(p.top + b);
-            }
-        }
-        double start = p.top;
-        for (double b : inner) {
+    for (size_t i = 0; i < extents.size(); ++i) {
+        double start = extents[i].first;
+        for (double b : inner[i]) {
             spans.emplace_back(start, b);
             candidates.push_back(b);
             start = b;
         }
-        spans.emplace_back(start, p.bottom());
-        candidates.push_back(p.bottom());
+        spans.emplace_back(start, extents[i].second);
+        candidates.push_back(extents[i].second);
     }
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end(),
                                  [](double a, double b) { return std::abs(a - b) <= kEps; }),
                      candidates.end());
-    block.breaks.clear();
+    std::vector<double> breaks;
     for (double y : candidates) {
-        if (y <= kEps || y >= block.height - kEps) {
+        if (y <= kEps || y >= height - kEps) {
             continue;
         }
         bool inside = false;
@@ -388,7 +388,45 @@ void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
             below = below || top >= y - kEps;
         }
         if (!inside && above && below) {
-            block.breaks.push_back(y);
+            breaks.push_back(y);
+        }
+    }
+    return breaks;
+}
+}  // namespace
+
+void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
+    std::vector<std::pair<double, double>> extents;
+    std::vector<std::vector<double>> strict;
+    std::vector<std::vector<double>> loose;
+    for (const Placed& p : placed) {
+        if (!p.visible || isStretching(*p.item) || p.height <= kEps) {
+            continue;
+        }
+        extents.emplace_back(p.top, p.bottom());
+        std::vector<double>& inner = strict.emplace_back();
+        std::vector<double>& fallback = loose.emplace_back();
+        if (p.linesSplit) {
+            for (int k = 1; k < p.lines.size(); ++k) {
+                inner.push_back(p.top + k * p.lineHeight);
+            }
+        } else if (p.item->kind() == ItemKind::SubReport || p.item->kind() == ItemKind::Region) {
+            for (double b : p.content.breaks) {
+                inner.push_back(p.top + b);
+            }
+            for (double b : p.content.fallbackBreaks) {
+                fallback.push_back(p.top + b);
+            }
+        }
+        fallback.insert(fallback.end(), inner.begin(), inner.end());
+        std::sort(fallback.begin(), fallback.end());
+    }
+    block.breaks = breakPoints(strict, extents, block.height);
+    block.fallbackBreaks.clear();
+    for (double b : breakPoints(loose, extents, block.height)) {
+        if (std::none_of(block.breaks.begin(), block.breaks.end(),
+                         [b](double strictBreak) { return std::abs(strictBreak - b) <= kEps; })) {
+            block.fallbackBreaks.push_back(b);
         }
     }
 }

@@ -39,13 +39,15 @@ public:
 
 private:
     struct Placed;
+    // dynamic: the container grows to hold what grew; fit: it keeps its design
+    // height and text shows only the lines that fit in it.
     Block layoutContainer(const std::vector<Item*>& items, double originX, double originY,
-                          double designHeight, bool dynamic);
+                          double designHeight, bool dynamic, bool fit);
     void measure(Placed& p);
     void emitItem(const Placed& p, double originX, Block& out);
     void emitText(const Placed& p, double originX, Block& out);
+    static void fitText(Placed& p, double bandHeight);
     static void findBreaks(const std::vector<Placed>& placed, Block& block);
-    static void stretchContent(Block& content, double height);
 
     TextMeasure& m_measure;
     FontTable& m_fonts;

@@ -1,6 +1,7 @@
 #include "Block.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace report {
@@ -8,7 +9,8 @@ namespace report {
 namespace {
 constexpr double kEps = 1e-6;
 
-// The piece of a clippable item between two offsets, or false when nothing of it lies there.
+// Cuts a frame or rule to the piece between two offsets; false when nothing of
+// it lies there or the item is neither.
 bool clip(DrawItem& item, double from, double to) {
     if (auto* box = std::get_if<BoxItem>(&item)) {
         const double top = std::max(box->rect.top(), from);
@@ -37,11 +39,15 @@ bool clip(DrawItem& item, double from, double to) {
     }
     return false;
 }
+
+bool isCut(const DrawItem& item) {
+    return std::holds_alternative<BoxItem>(item) || std::holds_alternative<LineItem>(item);
+}
 }  // namespace
 
-void Block::add(DrawItem item, bool clip) {
+void Block::add(DrawItem item, bool stretch) {
     items.push_back(std::move(item));
-    clippable.push_back(clip ? 1 : 0);
+    stretching.push_back(stretch ? 1 : 0);
 }
 
 void Block::append(const Block& other, double dx, double dy) {
@@ -50,11 +56,33 @@ void Block::append(const Block& other, double dx, double dy) {
         DrawItem copy = other.items[i];
         translate(copy, dx, dy);
         items.push_back(std::move(copy));
-        clippable.push_back(other.clippable[i]);
+        stretching.push_back(other.stretching[i]);
     }
     for (double b : other.breaks) {
         breaks.push_back(b + dy);
     }
+    for (double b : other.fallbackBreaks) {
+        fallbackBreaks.push_back(b + dy);
+    }
+}
+
+void Block::stretchTo(double newHeight) {
+    const double extra = newHeight - height;
+    if (extra <= kEps) {
+        return;
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!stretching[i] || std::abs(itemBottom(items[i]) - height) > 1e-4) {
+            continue;
+        }
+        if (auto* box = std::get_if<BoxItem>(&items[i])) {
+            box->rect.setBottom(box->rect.bottom() + extra);
+        } else if (auto* line = std::get_if<LineItem>(&items[i])) {
+            QPointF& lower = line->from.y() >= line->to.y() ? line->from : line->to;
+            lower.setY(lower.y() + extra);
+        }
+    }
+    height = newHeight;
 }
 
 Block Block::slice(double from, double to) const {
@@ -64,11 +92,11 @@ Block Block::slice(double from, double to) const {
     const double upper = to >= height - kEps ? std::numeric_limits<double>::infinity() : to;
     for (size_t i = 0; i < items.size(); ++i) {
         const DrawItem& item = items[i];
-        if (clippable[i]) {
+        if (isCut(item)) {
             DrawItem copy = item;
-            if (clip(copy, from, to)) {
+            if (clip(copy, lower, upper)) {
                 translate(copy, 0, -from);
-                part.add(std::move(copy), true);
+                part.add(std::move(copy), stretching[i]);
             }
             continue;
         }
@@ -76,12 +104,17 @@ Block Block::slice(double from, double to) const {
         if (top >= lower - kEps && top < upper - kEps) {
             DrawItem copy = item;
             translate(copy, 0, -from);
-            part.add(std::move(copy), false);
+            part.add(std::move(copy), stretching[i]);
         }
     }
     for (double b : breaks) {
         if (b > from + kEps && b < to - kEps) {
             part.breaks.push_back(b - from);
+        }
+    }
+    for (double b : fallbackBreaks) {
+        if (b > from + kEps && b < to - kEps) {
+            part.fallbackBreaks.push_back(b - from);
         }
     }
     return part;

@@ -9,22 +9,30 @@ namespace report {
 
 // A laid-out band (or part of one) waiting to be placed: drawing items relative
 // to its top-left corner, its height, and the offsets where it may be split
-// when it does not fit where it falls. Stretched frames and rules are marked
-// clippable: a split cuts them and each part draws its own piece.
+// when it does not fit where it falls. A split cuts frames and rules, each part
+// drawing its own piece; text and pictures go whole to one part.
 struct Block {
     double height = 0;
     std::vector<DrawItem> items;
-    std::vector<std::uint8_t> clippable;  // one flag per item
-    std::vector<double> breaks;           // ascending, strictly inside (0, height)
+    // One flag per item: frames and rules that stretch with their band or
+    // region, whose bottom follows it when it grows.
+    std::vector<std::uint8_t> stretching;
+    std::vector<double> breaks;  // ascending, strictly inside (0, height)
+    // Where what is kept together may still be split when it fits on no page
+    // whole (between the rows of a legend, the lines of a memo in a region).
+    std::vector<double> fallbackBreaks;
 
-    void add(DrawItem item, bool clip = false);
+    void add(DrawItem item, bool stretch = false);
     // Adds another block's items and break offsets, moved by (dx, dy).
     void append(const Block& other, double dx, double dy);
     bool isEmpty() const { return items.empty() && height <= 0; }
 
-    // The part between two offsets, moved to start at 0. Items that are not
-    // clippable go to the part where their top lies; items hanging outside the
-    // block go to the first or the last part.
+    // Grows the block to a height; the stretching items that reach its bottom follow it.
+    void stretchTo(double newHeight);
+
+    // The part between two offsets, moved to start at 0. Text and pictures go
+    // to the part where their top lies; items hanging outside the block go to
+    // the first or the last part.
     Block slice(double from, double to) const;
 };
 

@@ -28,10 +28,12 @@ struct TextRun {
     int font = 0;
     QRgb color = 0xff000000;
     QString text;
-    // Page-dependent texts keep their box so they can be aligned again once
-    // their wording is known.
+    // Every run keeps its item's box across: page-dependent texts to be aligned
+    // again once their wording is known, and text wider than its box to be cut
+    // at the box's edges (clip) instead of covering its neighbours.
     LateText late = LateText::None;
     std::uint8_t align = 0;  // Qt::AlignmentFlag horizontal bits
+    bool clip = false;
     float boxLeft = 0;
     float boxWidth = 0;
 };

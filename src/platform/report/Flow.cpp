@@ -234,8 +234,9 @@ void StackSink::end() {
 }
 
 void StackSink::append(const Block& block, double x) {
-    if (m_result.height > kEps && block.height > kEps && m_unitDepth == 0) {
-        m_result.breaks.push_back(m_result.height);
+    if (m_result.height > kEps && block.height > kEps) {
+        // Inside a unit kept together the boundary serves only when the unit fits on no page.
+        (m_unitDepth == 0 ? m_result.breaks : m_result.fallbackBreaks).push_back(m_result.height);
     }
     m_result.append(block, x, m_result.height);
     m_result.height += block.height;

@@ -9,7 +9,8 @@ namespace report {
 
 // Puts the detail blocks of a report printed across then down side by side:
 // each block takes the next column, and a row is finished when every column
-// has one (or when something else must print below it).
+// has one (or when something else must print below it). The cells of a row
+// share its height: their stretching frames and rules reach its bottom.
 class GridRows {
 public:
     explicit GridRows(std::vector<double> positions) : m_positions(std::move(positions)) {}
@@ -21,8 +22,7 @@ public:
 
 private:
     std::vector<double> m_positions;
-    Block m_row;
-    int m_cells = 0;
+    std::vector<Block> m_cells;
 };
 
 }  // namespace report

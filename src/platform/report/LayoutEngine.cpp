@@ -1,9 +1,21 @@
 #include "LayoutEngine.h"
 
+#include "report/Pipeline.h"
+
 namespace report {
 
 namespace {
 constexpr double kEps = 1e-6;
+
+BlockExtent extentOf(const Block& block) {
+    BlockExtent extent{block.height, block.breaks, block.fallbackBreaks, {}};
+    for (const DrawItem& item : block.items) {
+        if (std::holds_alternative<TextRun>(item) || std::holds_alternative<ImageItem>(item)) {
+            extent.solid.emplace_back(itemTop(item), itemBottom(item));
+        }
+    }
+    return extent;
+}
 
 QString pageText(int page) {
     return QStringLiteral("Página %1").arg(page + 1);
@@ -71,6 +83,7 @@ public:
     void beginUnit() override {
         if (m_unitDepth++ == 0) {
             m_unit.clear();
+            m_unitRows.clear();
             m_unitBroken = false;
         }
     }
@@ -104,6 +117,7 @@ private:
     void deliver(Block block) {
         if (m_unitDepth > 0 && !m_unitBroken) {
             m_unit.push_back(std::move(block));
+            m_unitRows.push_back(m_engine.currentRows());
         } else {
             m_engine.placeBlock(block);
         }
@@ -117,8 +131,9 @@ private:
     }
     void flushUnit() {
         if (!m_unit.empty()) {
-            m_engine.placeUnit(m_unit);
+            m_engine.placeUnit(m_unit, m_unitRows);
             m_unit.clear();
+            m_unitRows.clear();
         }
     }
     // What cannot stay in one unit (a forced break, a flowing child) places
@@ -136,6 +151,7 @@ private:
     Block m_header;
     std::unique_ptr<GridRows> m_grid;
     std::vector<Block> m_unit;
+    std::vector<Rows> m_unitRows;
     int m_unitDepth = 0;
     bool m_unitBroken = false;
 };
@@ -171,7 +187,7 @@ void LayoutEngine::start() {
     m_paginator->start();
     auto sink = std::make_unique<PageSink>(*this, m_report.printableRect().left());
     auto flow = std::make_unique<Flow>(m_report, *m_bands, *sink, false);
-    m_stack.push_back(Entry{std::move(sink), std::move(flow)});
+    m_stack.push_back(Entry{&m_report, std::move(sink), std::move(flow)});
 }
 
 bool LayoutEngine::step() {
@@ -201,7 +217,7 @@ void LayoutEngine::run() {
 void LayoutEngine::pushChild(SubReport& subReport, double x) {
     auto sink = std::make_unique<PageSink>(*this, x, subReport.keepTogether());
     auto flow = std::make_unique<Flow>(subReport.report(), *m_bands, *sink);
-    m_stack.push_back(Entry{std::move(sink), std::move(flow)});
+    m_stack.push_back(Entry{&subReport.report(), std::move(sink), std::move(flow)});
 }
 
 double LayoutEngine::openPage(int page) {
@@ -221,12 +237,20 @@ double LayoutEngine::openPage(int page) {
 
 void LayoutEngine::closePage(int page) {
     if (Band* footer = m_report.findBand(BandType::PageFooter)) {
+        // The page closes once the next page's first block is laid out: the
+        // footer goes back to the rows of the last block on its own page.
+        Rows current;
+        for (const auto& [pipeline, row] : m_pageRows) {
+            current.emplace_back(pipeline, pipeline->currentRow());
+        }
+        moveTo(m_pageRows);
         footer->fireBeforePrint();
         if (footer->isVisible()) {
             const Block block = m_bands->layout(*footer);
             const double y = m_report.paperSize().height() - m_report.margins().bottom() - footer->height();
             emitBlock(block, page, m_report.printableRect().left(), y);
         }
+        moveTo(current);
     }
     m_completed = page + 1;
 }
@@ -235,18 +259,42 @@ void LayoutEngine::placeColumnHeader(int level, int page, int, double x, double 
     emitBlock(m_stack.at(size_t(level)).sink->header(), page, x, y);
 }
 
+void LayoutEngine::bodyPlaced(int block, int) {
+    m_pageRows = m_placing.at(size_t(block));
+}
+
+LayoutEngine::Rows LayoutEngine::currentRows() const {
+    Rows rows;
+    for (const Entry& entry : m_stack) {
+        if (Pipeline* pipeline = entry.report->dataPipeline()) {
+            rows.emplace_back(pipeline, pipeline->currentRow());
+        }
+    }
+    return rows;
+}
+
+void LayoutEngine::moveTo(const Rows& rows) {
+    for (const auto& [pipeline, row] : rows) {
+        if (pipeline->currentRow() != row) {
+            pipeline->setCurrentRow(row);
+        }
+    }
+}
+
 void LayoutEngine::placeBlock(const Block& block) {
-    for (const Slice& slice : m_paginator->place(BlockExtent{block.height, block.breaks})) {
+    m_placing.assign(1, currentRows());
+    for (const Slice& slice : m_paginator->place(extentOf(block))) {
         emitSlice(block, slice);
     }
 }
 
-void LayoutEngine::placeUnit(const std::vector<Block>& blocks) {
+void LayoutEngine::placeUnit(const std::vector<Block>& blocks, const std::vector<Rows>& rows) {
     std::vector<BlockExtent> extents;
     extents.reserve(blocks.size());
     for (const Block& b : blocks) {
-        extents.push_back(BlockExtent{b.height, b.breaks});
+        extents.push_back(extentOf(b));
     }
+    m_placing = rows;
     for (const Slice& slice : m_paginator->placeUnit(extents)) {
         emitSlice(blocks[size_t(slice.block)], slice);
     }
@@ -269,6 +317,7 @@ void LayoutEngine::alignLate(TextRun& run) {
         x += (run.boxWidth - w) / 2;
     }
     run.pos.setX(x);
+    run.clip = w > run.boxWidth + kEps;
 }
 
 void LayoutEngine::emitBlock(const Block& block, int page, double x, double y) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "report/BandLayout.h"
@@ -40,17 +41,23 @@ public:
 private:
     class PageSink;
     struct Entry {
+        CustomReport* report = nullptr;
         std::unique_ptr<PageSink> sink;
         std::unique_ptr<Flow> flow;
     };
+    // The current rows of the pipelines being traversed.
+    using Rows = std::vector<std::pair<Pipeline*, int>>;
 
     double openPage(int page) override;
     void closePage(int page) override;
     void placeColumnHeader(int level, int page, int column, double x, double y) override;
+    void bodyPlaced(int block, int page) override;
 
     void pushChild(SubReport& subReport, double x);
+    Rows currentRows() const;
+    static void moveTo(const Rows& rows);
     void placeBlock(const Block& block);
-    void placeUnit(const std::vector<Block>& blocks);
+    void placeUnit(const std::vector<Block>& blocks, const std::vector<Rows>& rows);
     void emitSlice(const Block& block, const Slice& slice);
     void emitBlock(const Block& block, int page, double x, double y);
     void alignLate(TextRun& run);
@@ -64,6 +71,10 @@ private:
     std::unique_ptr<BandLayout> m_bands;
     std::unique_ptr<Paginator> m_paginator;
     std::vector<Entry> m_stack;
+    // The rows each block of the current placement was laid out on, and those
+    // of the last block on the current page: its footer prints them.
+    std::vector<Rows> m_placing;
+    Rows m_pageRows;
     bool m_started = false;
     bool m_finished = false;
     int m_completed = 0;

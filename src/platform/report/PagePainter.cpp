@@ -45,7 +45,18 @@ void paintPage(const Document& document, int page, QPainter& painter, double dot
                 currentColor = run->color;
                 penIsText = true;
             }
-            painter.drawText(QPointF(run->pos.x() * u, (run->pos.y() + run->ascent) * u), run->text);
+            const QPointF baseline(run->pos.x() * u, (run->pos.y() + run->ascent) * u);
+            if (run->clip) {
+                // Cut across only, with room above and below for accents and descenders.
+                painter.save();
+                painter.setClipRect(QRectF(run->boxLeft * u, (run->pos.y() - run->height) * u,
+                                           run->boxWidth * u, 3 * run->height * u),
+                                    Qt::IntersectClip);
+                painter.drawText(baseline, run->text);
+                painter.restore();
+            } else {
+                painter.drawText(baseline, run->text);
+            }
         } else if (const auto* box = std::get_if<BoxItem>(&item)) {
             const QRectF r(box->rect.left() * u, box->rect.top() * u, box->rect.width() * u,
                            box->rect.height() * u);

@@ -13,8 +13,17 @@ Paginator::Paginator(Listener& listener, double bodyBottom) : m_listener(listene
 
 void Paginator::start() {
     m_page = 0;
-    m_y = m_bodyTop = m_listener.openPage(0);
+    openBody();
+}
+
+void Paginator::openBody() {
+    m_y = m_bodyTop = m_listener.openPage(m_page);
     m_pageHasBody = false;
+    m_breakPending = false;
+    // Every later page would be as full, and the body would never get placed.
+    if (m_bottom - m_bodyTop <= kEps) {
+        throw LayoutError("O cabeçalho e o rodapé da página não deixam espaço para o corpo do relatório.");
+    }
 }
 
 void Paginator::finish() {
@@ -25,12 +34,13 @@ double Paginator::x() const {
     if (m_levels.empty()) {
         return 0;
     }
+    // After a page break the next content goes to the first column.
     const Level& l = m_levels.back();
-    return l.columns.xs.empty() ? 0 : l.columns.xs[size_t(l.column)];
+    return l.columns.xs.empty() ? 0 : l.columns.xs[size_t(column())];
 }
 
 int Paginator::column() const {
-    return m_levels.empty() ? 0 : m_levels.back().column;
+    return m_levels.empty() || m_breakPending ? 0 : m_levels.back().column;
 }
 
 void Paginator::pushLevel(ColumnLevel columns) {
@@ -116,6 +126,7 @@ void Paginator::putSlice(int block, double from, double to, std::vector<Slice>& 
     s.to = to;
     out.push_back(s);
     if (to - from > kEps) {
+        m_listener.bodyPlaced(block, m_page);
         m_y += to - from;
         m_pageHasBody = true;
         for (Level& l : m_levels) {
@@ -146,8 +157,7 @@ void Paginator::advanceColumn() {
 void Paginator::newPage() {
     m_listener.closePage(m_page);
     ++m_page;
-    m_y = m_bodyTop = m_listener.openPage(m_page);
-    m_pageHasBody = false;
+    openBody();
     double top = m_y;
     for (Level& l : m_levels) {
         l.column = 0;
@@ -159,12 +169,58 @@ void Paginator::newPage() {
     }
 }
 
+double Paginator::breakAt(const BlockExtent& block, double from, double avail) const {
+    double cut = -1;
+    double next = block.height;
+    for (double b : block.breaks) {
+        if (b > from + kEps) {
+            next = std::min(next, b);
+            if (b <= from + avail + kEps) {
+                cut = std::max(cut, b);
+            }
+        }
+    }
+    // What lies before the next break point fits in no column whole: what is
+    // kept together in it splits where its rows or lines allow.
+    if (next - from > std::max(nextPlaceCapacity(), freshPageCapacity()) + kEps) {
+        for (double b : block.fallbackBreaks) {
+            if (b > from + kEps && b <= from + avail + kEps) {
+                cut = std::max(cut, b);
+            }
+        }
+    }
+    return cut;
+}
+
+double Paginator::forcedCut(const BlockExtent& block, double from, double cut) {
+    // Up to the top of the text the cut would run through, and again while the
+    // new cut runs through another; text starting at the top of the part is
+    // taller than the column and gets cut anyway.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const auto& [top, bottom] : block.solid) {
+            if (top > from + kEps && top < cut - kEps && bottom > cut + kEps) {
+                cut = top;
+                moved = true;
+            }
+        }
+    }
+    return cut;
+}
+
+void Paginator::takePendingBreak() {
+    if (m_breakPending) {
+        newPage();
+    }
+}
+
 void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>& out) {
     const double h = block.height;
     if (h <= kEps) {
         putSlice(index, 0, h, out);
         return;
     }
+    takePendingBreak();
     double from = 0;
     for (;;) {
         const double avail = m_bottom - m_y - pendingHeight();
@@ -173,12 +229,7 @@ void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>
             putSlice(index, from, h, out);
             return;
         }
-        double cut = -1;
-        for (double b : block.breaks) {
-            if (b > from + kEps && b <= from + avail + kEps) {
-                cut = b;
-            }
-        }
+        double cut = breakAt(block, from, avail);
         if (cut > 0) {
             putSlice(index, from, cut, out);
             from = cut;
@@ -190,7 +241,7 @@ void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>
             continue;
         }
         // Nothing further on offers more room: cut the block where the column ends.
-        cut = avail > kEps ? from + avail : h;
+        cut = avail > kEps ? forcedCut(block, from, from + avail) : h;
         putSlice(index, from, cut, out);
         from = cut;
         if (from >= h - kEps) {
@@ -210,6 +261,9 @@ std::vector<Slice> Paginator::placeUnit(const std::vector<BlockExtent>& blocks) 
     std::vector<Slice> out;
     const double total = std::accumulate(blocks.begin(), blocks.end(), 0.0,
                                          [](double sum, const BlockExtent& b) { return sum + b.height; });
+    if (total > kEps) {
+        takePendingBreak();
+    }
     const double avail = m_bottom - m_y - pendingHeight();
     if (total > avail + kEps && total <= nextPlaceCapacity() + kEps) {
         advanceColumn();
@@ -222,12 +276,12 @@ std::vector<Slice> Paginator::placeUnit(const std::vector<BlockExtent>& blocks) 
 
 void Paginator::breakPage() {
     if (m_pageHasBody) {
-        newPage();
+        m_breakPending = true;
     }
 }
 
 void Paginator::breakColumn() {
-    if (!m_levels.empty() && m_levels.back().hasContent) {
+    if (!m_breakPending && !m_levels.empty() && m_levels.back().hasContent) {
         advanceColumn();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -9,6 +11,12 @@ namespace report {
 struct BlockExtent {
     double height = 0;
     std::vector<double> breaks;  // ascending offsets strictly inside (0, height)
+    // Where something kept together may be split after all, when it fits on no
+    // page whole (between the rows of a legend, the lines of a memo in a region).
+    std::vector<double> fallbackBreaks;
+    // Spans [top, bottom) of what a cut must not run through (text lines): a cut
+    // forced where no break point serves moves up to the top of such a span.
+    std::vector<std::pair<double, double>> solid;
 };
 
 // Columns that a report fills down and then across: their left edges on the
@@ -35,6 +43,8 @@ struct Slice {
 // given heights go down the current column; a block that does not fit is split
 // at its last break point that fits, or moves to the next column or page as a
 // whole; kept-together units move as a whole when they fit in a fresh column.
+// A page break waits for the next content, so a break with nothing after it
+// opens no empty page.
 // Columns nest in levels (a report's columns inside its parent's); the column
 // header of every level is placed lazily, when the first content of a column
 // arrives, so a column that gets nothing gets no header.
@@ -47,6 +57,8 @@ public:
         virtual double openPage(int page) = 0;
         virtual void closePage(int page) = 0;
         virtual void placeColumnHeader(int level, int page, int column, double x, double y) = 0;
+        // A slice with height of the given block (index within the call) lands on a page.
+        virtual void bodyPlaced(int /*block*/, int /*page*/) {}
     };
 
     // bodyBottom: where the body of every page ends (above the page footer).
@@ -62,7 +74,8 @@ public:
     // Places blocks as one unit kept together where it fits.
     std::vector<Slice> placeUnit(const std::vector<BlockExtent>& blocks);
 
-    // A new page (or column) unless nothing has been placed on the current one.
+    // A new page (or column) unless nothing has been placed on the current one;
+    // the page opens when the next content with height arrives.
     void breakPage();
     void breakColumn();
 
@@ -85,6 +98,10 @@ private:
     };
 
     void placeOne(const BlockExtent& block, int index, std::vector<Slice>& out);
+    double breakAt(const BlockExtent& block, double from, double avail) const;
+    static double forcedCut(const BlockExtent& block, double from, double cut);
+    void takePendingBreak();
+    void openBody();
     void putSlice(int block, double from, double to, std::vector<Slice>& out);
     void emitPendingHeaders(std::size_t levels);
     double pendingHeight() const;
@@ -100,6 +117,13 @@ private:
     double m_y = 0;
     double m_bodyTop = 0;
     bool m_pageHasBody = false;
+    bool m_breakPending = false;
+};
+
+// The report's page leaves no room for its body (a page header taller than the page, say).
+class LayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace report

@@ -10,6 +10,10 @@ int PageGeometry::clampPercentage(int percentage) {
 }
 
 double PageGeometry::scale() const {
+    // A page without size (no document yet, or broken paper settings) has nothing to fit.
+    if (pageMm.width() <= 0 || pageMm.height() <= 0) {
+        return clampPercentage(percentage) / 100.0 * dpi / 25.4;
+    }
     const double available = std::max(1, viewport.width() - 2 * gap);
     const double tall = std::max(1, viewport.height() - 2 * gap);
     switch (zoom) {
