@@ -28,7 +28,9 @@ AS $$ SELECT backend_start FROM pg_stat_activity WHERE pid = pg_backend_pid() $$
 
 ALTER TABLE zanto.clausula_in_sessao ALTER COLUMN sessao_inicio SET DEFAULT zanto.inicio_sessao();
 
-CREATE VIEW zanto.clausula_in AS
+-- A security barrier: the session filter runs before any condition of the caller's,
+-- so no function in a query can look at another session's rows.
+CREATE VIEW zanto.clausula_in WITH (security_barrier = true) AS
   SELECT chave, numero, data, caracter
     FROM zanto.clausula_in_sessao
    WHERE sessao_pid = pg_backend_pid()
@@ -42,6 +44,9 @@ CREATE FUNCTION zanto.varre_clausula_in() RETURNS TRIGGER
 AS $$
 BEGIN
   IF current_setting('zanto.clausula_in_varrida', true) IS DISTINCT FROM 'S' THEN
+    -- The statistics snapshot may be as old as the transaction; sessions that
+    -- connected since must count as alive.
+    PERFORM pg_stat_clear_snapshot();
     DELETE FROM zanto.clausula_in_sessao s
      WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a
                         WHERE a.pid = s.sessao_pid AND a.backend_start = s.sessao_inicio);

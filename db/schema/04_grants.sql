@@ -15,3 +15,6 @@ END $$;
 REVOKE ALL ON zanto.clausula_in_sessao FROM zanto_user;
 GRANT SELECT, INSERT, DELETE ON zanto.clausula_in TO zanto_user;
 REVOKE EXECUTE ON FUNCTION zanto.varre_clausula_in() FROM zanto_user;
+
+-- No temporary objects: a login has no place of its own to define functions in.
+DO $$ BEGIN EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database()); END $$;

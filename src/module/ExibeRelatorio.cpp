@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "Clock.h"
@@ -20,19 +21,25 @@ qint64 wallClockSeconds(const QDateTime& t) {
         .toSecsSinceEpoch();
 }
 
-// Runs a window that is not a dialog modally: until it is hidden or closed.
+// Runs a window that is not a dialog modally: until it is closed or hidden by the
+// program. Minimising is not closing, and a close the window refuses keeps it open.
 class UntilHidden : public QObject {
 public:
-    explicit UntilHidden(QEventLoop& loop) : m_loop(loop) {}
+    UntilHidden(QEventLoop& loop, QWidget* window) : m_loop(loop), m_window(window) {}
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Hide || event->type() == QEvent::Close) {
-            m_loop.quit();
+        if ((event->type() == QEvent::Hide && !event->spontaneous()) || event->type() == QEvent::Close) {
+            QTimer::singleShot(0, this, [this] {
+                if (!m_window || !m_window->isVisible()) {
+                    m_loop.quit();
+                }
+            });
         }
         return false;
     }
 
 private:
     QEventLoop& m_loop;
+    QPointer<QWidget> m_window;
 };
 
 void runModally(QWidget* window) {
@@ -41,7 +48,7 @@ void runModally(QWidget* window) {
         return;
     }
     QEventLoop loop;
-    UntilHidden watcher(loop);
+    UntilHidden watcher(loop, window);
     window->installEventFilter(&watcher);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();

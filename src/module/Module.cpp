@@ -44,13 +44,17 @@ void createApplication() {
 
 void load() {
     CriarMapeamentosDadosParaJSON();
-    if (QCoreApplication::instance()) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         ensureStarted();
     }
 }
 
 void ensureStarted() {
     createApplication();
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        throw data::Error(QStringLiteral(
+            "O módulo precisa de uma aplicação com janelas (QApplication) no programa que o carrega."));
+    }
     if (!Global_Library) {
         Global_Library = new TGlobal_Library();
     }
@@ -70,9 +74,13 @@ void libExit() {
 }
 
 void unload() {
-    libExit();
-    for (const QPointer<QWidget>& w : std::as_const(state().windows)) {
-        delete w.data();
+    // Windows may only go while an application object exists. When the host's has
+    // already gone, the process is ending and the windowing system with it.
+    if (QCoreApplication::instance()) {
+        libExit();
+        for (const QPointer<QWidget>& w : std::as_const(state().windows)) {
+            delete w.data();
+        }
     }
     state().windows.clear();
     LiberarMapeamentosDadosParaJSON();

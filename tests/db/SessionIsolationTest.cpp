@@ -78,6 +78,49 @@ TEST_F(SessionIsolationTest, ReusedBackendPidDoesNotInheritRows) {
     EXPECT_EQ(adminCount(), 1);
 }
 
+TEST_F(SessionIsolationTest, FunctionsInAQueryNeverSeeOtherSessionsRows) {
+    {
+        // A function with a side effect that records every row it is shown.
+        Connection admin;
+        admin.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS public.espiado (numero NUMERIC)"));
+        admin.exec(QStringLiteral("TRUNCATE public.espiado"));
+        admin.exec(QStringLiteral(
+            "CREATE OR REPLACE FUNCTION public.espia(n NUMERIC) RETURNS BOOLEAN LANGUAGE plpgsql "
+            "SECURITY DEFINER COST 0.0000001 AS $$ BEGIN INSERT INTO public.espiado VALUES (n); RETURN true; END $$"));
+        admin.exec(QStringLiteral("GRANT EXECUTE ON FUNCTION public.espia(NUMERIC) TO zanto_user"));
+    }
+    auto victim = session();
+    victim->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 4242)"));
+    auto other = session();
+    other->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 7)"));
+    other->exec(QStringLiteral("SET enable_indexscan = off"));
+    other->exec(QStringLiteral("SET enable_bitmapscan = off"));
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in WHERE public.espia(numero)")).toInt(),
+              1);
+    Connection admin;
+    EXPECT_EQ(admin.scalar(QStringLiteral("SELECT string_agg(numero::text, ',') FROM public.espiado")).toString(),
+              QStringLiteral("7"));
+    admin.exec(QStringLiteral("DROP FUNCTION public.espia(NUMERIC)"));
+    admin.exec(QStringLiteral("DROP TABLE public.espiado"));
+}
+
+TEST_F(SessionIsolationTest, SweepCountsSessionsThatConnectedDuringTheSweepersTransaction) {
+    auto sweeper = session();
+    sweeper->exec(QStringLiteral("BEGIN"));
+    sweeper->scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity"));  // takes the statistics snapshot
+    auto late = session();
+    late->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 5)"));
+    sweeper->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, numero) VALUES (1, 6)"));
+    sweeper->exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(numbers(*late, 1), QStringLiteral("5"));
+}
+
+TEST_F(SessionIsolationTest, LoginsCannotCreateTemporaryObjects) {
+    auto s = session();
+    QSqlQuery q(s->db());
+    EXPECT_FALSE(q.exec(QStringLiteral("CREATE TEMPORARY TABLE t (x INTEGER)")));
+}
+
 TEST_F(SessionIsolationTest, StampedTableIsNotReachableAndStampsCannotBeForged) {
     auto s = session();
     QSqlQuery q(s->db());

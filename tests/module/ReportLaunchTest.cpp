@@ -1,4 +1,5 @@
 // Showing report windows: the server-clock check, modal and modeless.
+#include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -106,6 +107,33 @@ TEST_F(ReportLaunchTest, ModelessCallShowsAtOnceWithoutClockCheckButReadsTheCloc
     ASSERT_FALSE(second.isNull());
     EXPECT_FALSE(second->isVisible());
     delete second.data();
+}
+
+// A plain window (not a dialog) that refuses the first request to close.
+class StubbornWindow : public QWidget {
+public:
+    int closeRequests = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (++closeRequests == 1) {
+            event->ignore();
+        }
+    }
+};
+
+TEST_F(ReportLaunchTest, ModalPlainWindowRunsUntilItReallyCloses) {
+    auto clock = localClockOffset(0);
+    QPointer<StubbornWindow> window = new StubbornWindow;
+    bool stillOpenAfterRefusal = false;
+    QTimer::singleShot(0, [&] { window->close(); });
+    QTimer::singleShot(50, [&] {
+        stillOpenAfterRefusal = window && window->isVisible();
+        window->close();
+    });
+    ExibeRelatorio(window, true);
+    EXPECT_TRUE(stillOpenAfterRefusal);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST(ReportWindowFactoryTest, UnavailableVersionRaisesAClearError) {
