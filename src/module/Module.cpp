@@ -101,6 +101,7 @@ QWidget* createReportWindow(int version) {
             QStringLiteral("O relatório R08 versão %1 ainda não está disponível neste módulo.").arg(version));
     }
     QWidget* window = factory();
+    state().windows.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
     state().windows.append(window);
     return window;
 }
