@@ -4,17 +4,14 @@
 #include "Dataset.h"
 #include "GTestQt.h"
 #include "Query.h"
-#include "TestDatabase.h"
+#include "TestConnection.h"
 #include "U_Global_Library.h"
 
 namespace {
 
 TEST(TypeMapTest, ValuesArriveInTheMappedTypes) {
     data::Connection connection;
-    const testdb::Settings& s = testdb::settings();
-    connection.setDatabase(QStringLiteral("%1:%2/%3").arg(s.socketDir).arg(s.port).arg(s.database));
-    connection.setUserName(s.login);
-    connection.setPassword(s.password);
+    useTestDatabase(connection);
     connection.setTypeMap(TGlobal_Library::sessionTypeMap());
 
     data::Query query(connection);

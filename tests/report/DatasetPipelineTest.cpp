@@ -5,7 +5,7 @@
 #include "GTestQt.h"
 #include "Query.h"
 #include "ReportBuilder.h"
-#include "TestDatabase.h"
+#include "TestConnection.h"
 #include "report/DatasetPipeline.h"
 
 namespace {
@@ -13,11 +13,8 @@ namespace {
 using namespace report;
 
 TEST(DatasetPipelineTest, GroupsOfAQueryResultWithAHandlerThatReopensAChildDataset) {
-    const testdb::Settings& s = testdb::settings();
     data::Connection connection;
-    connection.setDatabase(QStringLiteral("%1:%2/%3").arg(s.socketDir).arg(s.port).arg(s.database));
-    connection.setUserName(s.login);
-    connection.setPassword(s.password);
+    useTestDatabase(connection);
 
     data::Query masterQuery(connection);
     masterQuery.setSql(

@@ -150,6 +150,18 @@ TEST_P(LayoutCasesTest, LaysOutAsExpected) {
     c.check(*doc);
 }
 
+// Three detail rows, a 10 mm page footer and a summary band set to start a new page.
+Band& threeRowsThenSummaryOnANewPage(TestReport& t) {
+    addPageFooter(t, 10);
+    auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+    t.report.setDataPipeline(p);
+    t.report.detail().setHeight(5);
+    text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+    Band& summary = t.report.summary();
+    summary.setNewPage(true);
+    return summary;
+}
+
 const std::vector<LayoutCase> kCases = {
     {"group on a new page",
      [](TestReport& t) {
@@ -473,13 +485,7 @@ const std::vector<LayoutCase> kCases = {
      }},
     {"a summary on a new page hidden by its own handler leaves no blank page",
      [](TestReport& t) {
-         addPageFooter(t, 10);
-         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
-         t.report.setDataPipeline(p);
-         t.report.detail().setHeight(5);
-         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
-         Band& s = t.report.summary();
-         s.setNewPage(true);
+         Band& s = threeRowsThenSummaryOnANewPage(t);
          s.setHeight(5);
          s.add<Label>(QStringLiteral("s"), QRectF(0, 0, 50, 5), QStringLiteral("Resumo"));
          s.setBeforePrint([](Band& band) { band.setVisible(false); });
@@ -490,13 +496,7 @@ const std::vector<LayoutCase> kCases = {
      }},
     {"a summary on a new page whose flowing subreport has no rows leaves no blank page",
      [](TestReport& t) {
-         addPageFooter(t, 10);
-         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
-         t.report.setDataPipeline(p);
-         t.report.detail().setHeight(5);
-         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
-         Band& s = t.report.summary();
-         s.setNewPage(true);
+         Band& s = threeRowsThenSummaryOnANewPage(t);
          s.setHeight(10);
          SubReport* sub = s.add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 10));
          sub->setMode(SubReport::Mode::Flow);

@@ -2,22 +2,20 @@
 
 #include <memory>
 
-#include "TestDatabase.h"
+#include "TestConnection.h"
 #include "U_Global_Library.h"
 
 // Header only: the tests that use it link the session library.
+
 // Gives a test the module's session object, configured for the test database
 // the way DBSyncXE configures it, and removes it afterwards.
 class ModuleSession {
 public:
     explicit ModuleSession(const QString& company = QStringLiteral("1"), const QString& login = {},
                            const QString& password = {}) {
-        const testdb::Settings& s = testdb::settings();
         Global_Library = new TGlobal_Library();
         data::Connection& c = Global_Library->DBXConnection;
-        c.setDatabase(QStringLiteral("%1:%2/%3").arg(s.socketDir).arg(s.port).arg(s.database));
-        c.setUserName(login.isEmpty() ? s.login : login);
-        c.setPassword(login.isEmpty() ? s.password : password);
+        useTestDatabase(c, login, password);
         c.setParam(QStringLiteral("DEFAULT COMPANY"), company);
     }
     ~ModuleSession() {
