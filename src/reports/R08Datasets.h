@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "Dataset.h"
+#include "Query.h"
+
+namespace data {
+class Connection;
+}
+
+// The datasets of report R08 (both versions): one chain per dataset, a statement
+// (Q_...) feeding an in-memory dataset (cds_...), each statement written once and
+// composed from named pieces, its parameters bound by name. The report windows
+// inherit it, so the chains are members of the window under their own names.
+class R08Datasets {
+public:
+    explicit R08Datasets(data::Connection& connection);
+    virtual ~R08Datasets();
+    R08Datasets(const R08Datasets&) = delete;
+    R08Datasets& operator=(const R08Datasets&) = delete;
+
+    data::Query Q_LinhaProducao;
+    data::Dataset cds_LinhaProducao;
+    data::Query Q_Relatorio;
+    data::Dataset cds_Relatorio;
+    data::Query Q_Classificado;
+    data::Dataset cds_classificado;
+    data::Query Q_Lotes;
+    data::Dataset cds_lotes;
+    data::Query Q_Resumo;
+    data::Dataset cds_Resumo;
+    data::Query Q_Legenda;
+    data::Dataset cds_Legenda;
+    data::Query Q_LegendaAnomallias;
+    data::Dataset cds_LegendaAnomalias;
+
+    // Close and open cds_LinhaProducao.
+    void abrirLinhas();
+    // Close cds_Relatorio, bind the four parameters of Q_Relatorio and open it.
+    void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
+    // Close and reopen cds_lotes, then cds_classificado, for the chamber of the
+    // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE).
+    void abrirCamara(int filtrarProcedencia, int filtrarLote);
+    // Close cds_Resumo, bind Q_Resumo and open it.
+    void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
+    // Close and open cds_Legenda and cds_LegendaAnomalias (they read scratch keys 5 and 6).
+    void abrirLegendas();
+    // Called when a generation of the report starts: whatever the chains keep
+    // between calls of one generation is read anew.
+    void iniciarGeracao();
+
+    // Version 6 limits the destination legend to destinations of type P.
+    void setLegendaSomenteTipoP(bool on);
+};
+
+// Statements of the parameter screen, and the company settings it reads.
+namespace r08sql {
+
+// "select data_emissao_relatorio, utiliza_desclassificacao_banda ..." (withBand)
+// or "select data_emissao_relatorio ..."; parameter :codigo_empresa.
+QString parametrosEmpresa(bool withBand);
+// Picker statements: SEL first, the code second (ATIVO last for destinations and chambers).
+QString pickerDestino();
+QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate);
+QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto);
+
+}  // namespace r08sql
