@@ -8,6 +8,7 @@
 #include "FormatSettings.h"
 #include "LookupDialogs.h"
 #include "MapeamentoDadosParaJSON.h"
+#include "ReportWindows.h"
 #include "U_Global_Library.h"
 
 namespace module {
@@ -44,6 +45,7 @@ void createApplication() {
 
 void load() {
     CriarMapeamentosDadosParaJSON();
+    registerReportWindows();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         ensureStarted();
     }

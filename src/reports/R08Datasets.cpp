@@ -27,17 +27,35 @@ R08Datasets::R08Datasets(data::Connection& connection)
 
 R08Datasets::~R08Datasets() = default;
 
-void R08Datasets::abrirLinhas() { pending(); }
-void R08Datasets::abrirRelatorio(double, const QDate&, int, int) { pending(); }
-void R08Datasets::abrirCamara(int, int) { pending(); }
-void R08Datasets::abrirResumo(double, const QDate&, int, int) { pending(); }
-void R08Datasets::abrirLegendas() { pending(); }
+void R08Datasets::abrirLinhas() {
+    pending();
+}
+void R08Datasets::abrirRelatorio(double, const QDate&, int, int) {
+    pending();
+}
+void R08Datasets::abrirCamara(int, int) {
+    pending();
+}
+void R08Datasets::abrirResumo(double, const QDate&, int, int) {
+    pending();
+}
+void R08Datasets::abrirLegendas() {
+    pending();
+}
 void R08Datasets::iniciarGeracao() {}
 void R08Datasets::setLegendaSomenteTipoP(bool) {}
 
 namespace r08sql {
-QString parametrosEmpresa(bool) { pending(); }
-QString pickerDestino() { pending(); }
-QString pickerCamara(const QString&, const QDate&) { pending(); }
-QString pickerLote(const QString&, const QString&) { pending(); }
+QString parametrosEmpresa(bool) {
+    pending();
+}
+QString pickerDestino() {
+    pending();
+}
+QString pickerCamara(const QString&, const QDate&) {
+    pending();
+}
+QString pickerLote(const QString&, const QString&) {
+    pending();
+}
 }  // namespace r08sql

@@ -39,7 +39,8 @@ public:
     // Close and open cds_LinhaProducao.
     void abrirLinhas();
     // Close cds_Relatorio, bind the four parameters of Q_Relatorio and open it.
-    void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
+    void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+                        int filtrarLote);
     // Close and reopen cds_lotes, then cds_classificado, for the chamber of the
     // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE).
     void abrirCamara(int filtrarProcedencia, int filtrarLote);

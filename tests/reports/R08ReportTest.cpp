@@ -1,0 +1,249 @@
+// The version 7 window driven as a user would, and the pages of its report, on a
+// fixture day in the real database.
+#include <memory>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "C_PesquisaGlobal7Report.h"
+#include "Clock.h"
+#include "CloseDialogHelper.h"
+#include "DatasetModel.h"
+#include "GTestQt.h"
+#include "LookupDialogs.h"
+#include "MessageBox.h"
+#include "ModuleSession.h"
+#include "PdfText.h"
+#include "R08FixtureDay.h"
+#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "report/LayoutEngine.h"
+#include "report/PdfExport.h"
+
+namespace {
+
+using Window = TF_RMapeamentoCamaraResfriamentoV7;
+const QDate kDay(2026, 12, 14);
+
+class R08WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { r08fixture::loadDay(); }
+
+    void SetUp() override {
+        CriarDialogosPesquisa();
+        window = std::make_unique<Window>();
+        window->show();
+    }
+    void TearDown() override {
+        window.reset();
+        LiberarDialogosPesquisa();
+    }
+
+    // The texts of a laid-out page, in drawing order.
+    static QStringList pageTexts(const report::Document& doc, int page) {
+        QStringList texts;
+        for (const report::TextRun* run : doc.texts(page)) {
+            texts.append(run->text);
+        }
+        return texts;
+    }
+    static const report::TextRun* findRun(const report::Document& doc, int page, const QString& text) {
+        for (const report::TextRun* run : doc.texts(page)) {
+            if (run->text == text) {
+                return run;
+            }
+        }
+        return nullptr;
+    }
+
+    // The report of the fixture day as View would generate it.
+    std::shared_ptr<report::Document> generate() {
+        window->setDataAbate(kDay);
+        EXPECT_TRUE(window->prepararRelatorio());
+        return report::LayoutEngine::layout(window->ppRel);
+    }
+
+    core::ScopedClock clock{QDateTime(kDay, QTime(9, 30))};
+    ModuleSession session;
+    ui::MessageRecorder messages;
+    std::unique_ptr<Window> window;
+};
+
+TEST_F(R08WindowTest, ShowListsTheCompanyLinesFirstAndReadsItsSettings) {
+    EXPECT_EQ(window->dataAbate(), kDay);
+    ASSERT_EQ(window->DBLookupComboBoxLinha->count(), 2);
+    EXPECT_EQ(window->DBLookupComboBoxLinha->itemText(0), QStringLiteral("Abate Bovinos"));
+    EXPECT_EQ(window->linhaProducao(), 10.0);
+    EXPECT_TRUE(window->ImprimiDataEmissao);
+    EXPECT_EQ(window->considerar_carcaca_A_AB, 1);
+
+    // Another company's line changes the emission setting, not the half-carcass wording.
+    window->DBLookupComboBoxLinha->setCurrentIndex(1);
+    window->DBLookupComboBoxLinhaCloseUp();
+    EXPECT_FALSE(window->ImprimiDataEmissao);
+    EXPECT_EQ(window->considerar_carcaca_A_AB, 1);
+    EXPECT_EQ(window->linhaProducao(), 20.0);
+}
+
+TEST_F(R08WindowTest, StatusLabelsFollowTheMemos) {
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(window->lblDestinos->text(), QStringLiteral("<Todas>"));
+    window->edtLote->setPlainText(QStringLiteral("  \n "));
+    window->edtLoteExit();
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
+    window->edtCamara->setPlainText(QStringLiteral("102"));
+    window->edtCamaraExit();
+    EXPECT_EQ(window->txtCamara->text(), QString());
+}
+
+TEST_F(R08WindowTest, LotPickerWithoutDateWarnsAndOpensNothing) {
+    window->setDataAbate(QDate());
+    ui::CloseDialogHelper helper;
+    window->btnLote->click();
+    EXPECT_FALSE(helper.handled());
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Warning);
+    EXPECT_EQ(messages.messages().at(0).text,
+              QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
+}
+
+TEST_F(R08WindowTest, ShiftF3OpensThePickerWithoutTheChambersAlreadyListed) {
+    window->edtCamara->setPlainText(QStringLiteral("102"));
+    window->edtCamara->setFocus();
+    QStringList listed;
+    ui::CloseDialogHelper helper(
+        [&](QDialog&) {
+            ui::DatasetModel* rows = F_PesquisaGlobal7Report->DataSource1;
+            for (int r = 0; r < rows->rowCount(); ++r) {
+                listed.append(rows->data(rows->index(r, 1)).toString());
+            }
+        },
+        QDialog::Rejected);
+    QTest::keyClick(window->edtCamara, Qt::Key_F3, Qt::ShiftModifier);
+    ASSERT_TRUE(helper.handled());
+    EXPECT_EQ(listed, QStringList{QStringLiteral("110")});
+    EXPECT_EQ(window->edtCamara->toPlainText(), QStringLiteral("102"));  // cancelled: unchanged
+}
+
+TEST_F(R08WindowTest, PickedCodesAreAppendedToTheMemo) {
+    ui::CloseDialogHelper helper([](QDialog&) { F_PesquisaGlobal7Report->b_SelecionarTodos->click(); },
+                                 QDialog::Accepted);
+    window->btnLote->click();
+    ASSERT_TRUE(helper.handled());
+    EXPECT_EQ(window->edtLote->toPlainText().split(u'\n').size(), 24);
+    EXPECT_EQ(window->txtLote->text(), QString());
+}
+
+TEST_F(R08WindowTest, ActionStopsOnAChamberLineThatIsNoWholeNumber) {
+    window->edtCamara->setPlainText(QStringLiteral("102\n12a"));
+    window->B_Visualiza->click();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Error);
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("'12a' não é um valor inteiro válido"));
+}
+
+TEST_F(R08WindowTest, NoDataShowsTheMessage) {
+    window->setDataAbate(kDay.addDays(-1));
+    window->B_Visualiza->click();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Information);
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "));
+}
+
+TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
+    const auto doc = generate();
+    ASSERT_EQ(doc->pageCount(), 3);
+    for (int page = 0; page < 3; ++page) {
+        EXPECT_TRUE(pageTexts(*doc, page).contains(QStringLiteral("Página %1 de 3").arg(page + 1)));
+        EXPECT_TRUE(pageTexts(*doc, page).contains(QStringLiteral("Emissão:")));
+    }
+    const QStringList first = pageTexts(*doc, 0);
+    for (const char* text :
+         {"2 - Dois", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "7",
+          "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>", "CONDENADO GRAX", "105001000185"}) {
+        EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
+    }
+    // A half sent to rendering prints its status in white.
+    const report::TextRun* rendering = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX"));
+    ASSERT_NE(rendering, nullptr);
+    EXPECT_EQ(QColor(rendering->color), QColor(Qt::white));
+    // A total row per lot: lot 1 has six halves, lot 2 one.
+    EXPECT_EQ(first.count(QStringLiteral("TOTAL:")), 2);
+    EXPECT_TRUE(first.contains(QStringLiteral("6")));
+
+    const QStringList second = pageTexts(*doc, 1);
+    EXPECT_TRUE(second.contains(QStringLiteral("10 - Dez")));
+    EXPECT_TRUE(second.contains(QStringLiteral("SEM MATURAÇÃO")));
+    // Twenty-two lots: the lot grid continues on a second row.
+    const report::TextRun* lot101 = findRun(*doc, 1, QStringLiteral("101"));
+    const report::TextRun* lot121 = findRun(*doc, 1, QStringLiteral("121"));
+    ASSERT_TRUE(lot101 && lot121);
+    EXPECT_GT(lot121->pos.y(), lot101->pos.y());
+    EXPECT_NEAR(lot121->pos.x(), lot101->pos.x(), 0.01);
+
+    // The summary lists the chambers in text order and legends exactly its codes.
+    const QStringList summary = pageTexts(*doc, 2);
+    EXPECT_LT(summary.indexOf(QStringLiteral("10 - Dez")), summary.indexOf(QStringLiteral("2 - Dois")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("Legenda Habilitações")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("UE - União Europeia")));
+    EXPECT_TRUE(summary.contains(QStringLiteral("3 - Hematoma")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("7 - Contaminação")));
+    EXPECT_FALSE(summary.contains(QStringLiteral("Inspetor da Rastreabilidade")));
+}
+
+TEST_F(R08WindowTest, CheckBoxesHideAndShowTheirRegions) {
+    window->chkExibirConformePara->setChecked(false);
+    window->chkExibirAssinatura->setChecked(true);
+    const auto doc = generate();
+    QStringList all;
+    for (int page = 0; page < doc->pageCount(); ++page) {
+        all += pageTexts(*doc, page);
+    }
+    EXPECT_FALSE(all.contains(QStringLiteral("Conforme Para")));
+    EXPECT_FALSE(all.contains(QStringLiteral("TOTAL:")));
+    EXPECT_FALSE(all.contains(QStringLiteral("CONDENADO GRAX")));
+    EXPECT_TRUE(
+        pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("Inspetor da Rastreabilidade")));
+    EXPECT_TRUE(
+        pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("Supervisor da Rastreabilidade")));
+}
+
+TEST_F(R08WindowTest, ChamberOpenedTwiceListsItsHalvesOnce) {
+    testdb::Connection admin;
+    admin.exec(
+        QStringLiteral("INSERT INTO zanto_pec.historico_abertura_camara VALUES "
+                       "(4, 1, DATE '2026-12-14', TIMESTAMP '2026-12-14 22:00:00', 0)"));
+    const auto doc = generate();
+    admin.exec(QStringLiteral(
+        "DELETE FROM zanto_pec.historico_abertura_camara WHERE id_historico_abertura_camara = 4"));
+    ASSERT_EQ(doc->pageCount(), 3);
+    EXPECT_EQ(pageTexts(*doc, 0).count(QStringLiteral("105001000185")), 2);  // its A and B halves, once each
+}
+
+TEST_F(R08WindowTest, PrintWritesThePagesToTheSharedPrinter) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("r08.pdf"));
+    QPrinter& printer = TCF_Print_Form7::printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    window->setDataAbate(kDay);
+    window->mostrarDialogoImpressao = false;
+    window->B_Imprime->click();
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(pdftext::pageCount(pdf), 3);
+    const QString text = pdftext::text(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Mapeamento de Câmaras de Resfriamento")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 3 de 3")));
+    printer.setOutputFileName(QString());
+}
+
+}  // namespace
