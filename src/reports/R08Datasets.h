@@ -5,6 +5,7 @@
 
 #include "Dataset.h"
 #include "Query.h"
+#include "R08Sql.h"
 
 namespace data {
 class Connection;
@@ -39,7 +40,8 @@ public:
     // Close and open cds_LinhaProducao.
     void abrirLinhas();
     // Close cds_Relatorio, bind the four parameters of Q_Relatorio and open it.
-    void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
+    void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+                        int filtrarLote);
     // Close and reopen cds_lotes, then cds_classificado, for the chamber of the
     // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE).
     void abrirCamara(int filtrarProcedencia, int filtrarLote);
@@ -54,16 +56,3 @@ public:
     // Version 6 limits the destination legend to destinations of type P.
     void setLegendaSomenteTipoP(bool on);
 };
-
-// Statements of the parameter screen, and the company settings it reads.
-namespace r08sql {
-
-// "select data_emissao_relatorio, utiliza_desclassificacao_banda ..." (withBand)
-// or "select data_emissao_relatorio ..."; parameter :codigo_empresa.
-QString parametrosEmpresa(bool withBand);
-// Picker statements: SEL first, the code second (ATIVO last for destinations and chambers).
-QString pickerDestino();
-QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate);
-QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto);
-
-}  // namespace r08sql
