@@ -1,12 +1,25 @@
 #include "R08Datasets.h"
 
-#include "Error.h"
+#include "Connection.h"
+#include "R08Sql.h"
 
-// Placeholder until the statements land: the chains exist, opening them raises.
 namespace {
-[[noreturn]] void pending() {
-    throw data::Error(QStringLiteral("R08: consultas ainda não disponíveis."));
+
+// Closes the dataset and opens it again on its statement.
+void reabrir(data::Dataset& dataset) {
+    dataset.close();
+    dataset.open();
 }
+
+// Binds the line, the day and the two filter flags (bound as floating values).
+void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+              int filtrarLote) {
+    query.setParam(r08sql::kIdLinhaProducao, idLinhaProducao);
+    query.setParam(r08sql::kDataAbate, dataAbate);
+    query.setParam(r08sql::kFiltrarProcedencia, double(filtrarProcedencia));
+    query.setParam(r08sql::kFiltrarLote, double(filtrarLote));
+}
+
 }  // namespace
 
 R08Datasets::R08Datasets(data::Connection& connection)
@@ -23,39 +36,55 @@ R08Datasets::R08Datasets(data::Connection& connection)
       Q_Legenda(connection),
       cds_Legenda(&Q_Legenda),
       Q_LegendaAnomallias(connection),
-      cds_LegendaAnomalias(&Q_LegendaAnomallias) {}
+      cds_LegendaAnomalias(&Q_LegendaAnomallias) {
+    const data::Dialect& d = connection.dialect();
+    Q_LinhaProducao.setSql(r08sql::linhaProducao(d));
+    Q_Relatorio.setSql(r08sql::relatorio(d));
+    Q_Classificado.setSql(r08sql::classificado(d));
+    Q_Lotes.setSql(r08sql::lotes(d));
+    Q_Resumo.setSql(r08sql::resumo(d));
+    Q_Legenda.setSql(r08sql::legenda(d, false));
+    Q_LegendaAnomallias.setSql(r08sql::legendaAnomalias(d));
+}
 
 R08Datasets::~R08Datasets() = default;
 
 void R08Datasets::abrirLinhas() {
-    pending();
+    reabrir(cds_LinhaProducao);
 }
-void R08Datasets::abrirRelatorio(double, const QDate&, int, int) {
-    pending();
-}
-void R08Datasets::abrirCamara(int, int) {
-    pending();
-}
-void R08Datasets::abrirResumo(double, const QDate&, int, int) {
-    pending();
-}
-void R08Datasets::abrirLegendas() {
-    pending();
-}
-void R08Datasets::iniciarGeracao() {}
-void R08Datasets::setLegendaSomenteTipoP(bool) {}
 
-namespace r08sql {
-QString parametrosEmpresa(bool) {
-    pending();
+void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+                                 int filtrarLote) {
+    ligarDia(Q_Relatorio, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+    reabrir(cds_Relatorio);
 }
-QString pickerDestino() {
-    pending();
+
+void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
+    const double idCamara = cds_Relatorio.fieldByName(r08sql::kIdCamara).asFloat();
+    const double idLinhaProducao = cds_Relatorio.fieldByName(r08sql::kIdLinhaProducao).asFloat();
+    const QDate dataAbate = cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date();
+    for (data::Query* q : {&Q_Lotes, &Q_Classificado}) {
+        q->setParam(r08sql::kIdCamara, idCamara);
+        ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+    }
+    reabrir(cds_lotes);
+    reabrir(cds_classificado);
 }
-QString pickerCamara(const QString&, const QDate&) {
-    pending();
+
+void R08Datasets::abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+                              int filtrarLote) {
+    ligarDia(Q_Resumo, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+    reabrir(cds_Resumo);
 }
-QString pickerLote(const QString&, const QString&) {
-    pending();
+
+void R08Datasets::abrirLegendas() {
+    reabrir(cds_Legenda);
+    reabrir(cds_LegendaAnomalias);
 }
-}  // namespace r08sql
+
+void R08Datasets::iniciarGeracao() {}
+
+void R08Datasets::setLegendaSomenteTipoP(bool on) {
+    cds_Legenda.close();
+    Q_Legenda.setSql(r08sql::legenda(Q_Legenda.connection().dialect(), on));
+}

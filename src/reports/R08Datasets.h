@@ -5,6 +5,7 @@
 
 #include "Dataset.h"
 #include "Query.h"
+#include "R08Sql.h"
 
 namespace data {
 class Connection;
@@ -55,16 +56,3 @@ public:
     // Version 6 limits the destination legend to destinations of type P.
     void setLegendaSomenteTipoP(bool on);
 };
-
-// Statements of the parameter screen, and the company settings it reads.
-namespace r08sql {
-
-// "select data_emissao_relatorio, utiliza_desclassificacao_banda ..." (withBand)
-// or "select data_emissao_relatorio ..."; parameter :codigo_empresa.
-QString parametrosEmpresa(bool withBand);
-// Picker statements: SEL first, the code second (ATIVO last for destinations and chambers).
-QString pickerDestino();
-QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate);
-QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto);
-
-}  // namespace r08sql

@@ -20,6 +20,13 @@ const Dialect& postgresDialect() {
         [](int n) { return QStringLiteral("$%1").arg(n); },
         // A backslash is this server's default LIKE escape; the plant's searches have none.
         QStringLiteral(" ESCAPE ''"),
+        [](const QStringList& parts) {
+            return QStringLiteral("CONCAT(%1)").arg(parts.join(QStringLiteral(", ")));
+        },
+        [](const QString& e) { return QStringLiteral("CAST(TRIM_SCALE(%1) AS VARCHAR)").arg(e); },
+        [](const QString& e, int start, int length) {
+            return QStringLiteral("SUBSTR(%1, %2, %3)").arg(e).arg(qMax(start, 1)).arg(length);
+        },
     };
     return d;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace data {
 
@@ -27,6 +28,14 @@ struct Dialect {
     QString (*parameterMarker)(int n);
     // What follows a LIKE pattern so that only % and _ are special in it.
     QString likeWithoutEscape;
+    // Joins texts as the plant's || does: a null part counts as an empty text.
+    QString (*concat)(const QStringList& parts);
+    // A number as text the way the plant's TO_CHAR writes it: no trailing zeros
+    // after the decimal point.
+    QString (*numberToText)(const QString& numberExpression);
+    // Characters of a text from a 1-based position; a start of 0 counts as 1, as
+    // in the plant's SUBSTR.
+    QString (*substring)(const QString& textExpression, int start, int length);
 };
 
 const Dialect& postgresDialect();

@@ -1,0 +1,482 @@
+#include "R08Sql.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "Dialect.h"
+#include "Error.h"
+
+namespace r08sql {
+
+namespace {
+
+const QString kComentario = QStringLiteral("/*PRG# 8425*/");
+
+// Parameters with the type they are bound as; a name used several times is one value.
+QString parametro(const QString& name, const QString& type) {
+    return QStringLiteral("CAST(:%1 AS %2)").arg(name, type);
+}
+const QString pIdLinhaProducao = parametro(kIdLinhaProducao, QStringLiteral("NUMERIC"));
+const QString pDataAbate = parametro(kDataAbate, QStringLiteral("DATE"));
+const QString pIdCamara = parametro(kIdCamara, QStringLiteral("NUMERIC"));
+const QString pFiltrarProcedencia = parametro(kFiltrarProcedencia, QStringLiteral("NUMERIC"));
+const QString pFiltrarLote = parametro(kFiltrarLote, QStringLiteral("NUMERIC"));
+
+QString chaveClausulaIn(const QString& coluna, int chave) {
+    return QStringLiteral("SELECT %1 FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %2").arg(coluna).arg(chave);
+}
+
+QString rotina(const data::Dialect& d, const char* schema, const char* package, const char* routine) {
+    return d.packageRoutine(QLatin1String(schema), QLatin1String(package), QLatin1String(routine));
+}
+
+// One select: columns, the FROM list with its joins, and conditions joined by AND.
+struct Select {
+    QStringList colunas;
+    QStringList tabelas;
+    QStringList condicoes;
+
+    QString texto(const QString& recuo = QString()) const {
+        QStringList lines;
+        lines << recuo + QStringLiteral("SELECT ") +
+                     colunas.join(QStringLiteral(",\n") + recuo + QStringLiteral("       "));
+        lines << recuo + QStringLiteral("  FROM ") + tabelas.join(u'\n' + recuo + QStringLiteral("  "));
+        if (!condicoes.isEmpty()) {
+            lines << recuo + QStringLiteral(" WHERE ") +
+                         condicoes.join(u'\n' + recuo + QStringLiteral("   AND "));
+        }
+        return lines.join(u'\n');
+    }
+};
+
+// The two sides of a carcass.
+struct Lado {
+    QString banda;         // "A" for a company that classifies by band, else "AB"; or "B"
+    QString tipificacao;   // typification of the half
+    QString endereco;      // store address the half hangs in
+    QString destino;       // destination by which it is stored: the chamber's, else the final one
+    QString destinoFinal;  // destination of the final classification, else the lot's
+    QString condicao;      // when the side exists at all
+};
+
+const QString kClassificaPorBanda = QStringLiteral("COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1");
+
+Lado ladoA() {
+    return {QStringLiteral("CASE WHEN %1 THEN 'A' ELSE 'AB' END").arg(kClassificaPorBanda),
+            QStringLiteral("R.ID_TIPIFICACAO"),
+            QStringLiteral("R.ID_ENDERECO_ALMOXARIFADO"),
+            QStringLiteral("COALESCE(R.PROCEDENCIA_CAMARA, R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"),
+            QStringLiteral("COALESCE(R.PROCEDENCIA_CLASSFINAL, L.ID_DESTINO_ABATE)"),
+            QString()};
+}
+
+// A half B without an address of its own hangs where half A hangs.
+Lado ladoB() {
+    return {
+        QStringLiteral("'B'"),
+        QStringLiteral("R.ID_TIPIFICACAO_B"),
+        QStringLiteral("COALESCE(R.ID_ENDERECO_ALMOXARIFADO_B, R.ID_ENDERECO_ALMOXARIFADO)"),
+        QStringLiteral("COALESCE(R.PROCEDENCIA_CAMARA_B, R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE)"),
+        QStringLiteral("COALESCE(R.PROCEDENCIA_CLASSFINAL_B, L.ID_DESTINO_ABATE)"),
+        kClassificaPorBanda};
+}
+
+// Filters of the parameter screen.
+QString filtroProcedencia() {
+    return QStringLiteral("((%1 = 1 AND DA.SIGLA IN (%2)) OR %1 = 0)")
+        .arg(pFiltrarProcedencia, chaveClausulaIn(QStringLiteral("CARACTER"), 3));
+}
+QString filtroLote() {
+    return QStringLiteral("((%1 = 1 AND L.SEQUENCIA IN (%2)) OR %1 = 0)")
+        .arg(pFiltrarLote, chaveClausulaIn(QStringLiteral("NUMERO"), 4));
+}
+// Active cooling chambers; only the chosen ones when key 1 lists any.
+QStringList filtroCamara() {
+    const QString escolhidas = chaveClausulaIn(QStringLiteral("NUMERO"), 1);
+    return {QStringLiteral("C.ATIVO = 1"), QStringLiteral("C.TIPO_CAMARA = 'C'"),
+            QStringLiteral("(C.CODIGO_CAMARA IN (%1) OR NOT EXISTS (%1))").arg(escolhidas)};
+}
+
+// The halves of the line and day on one side, stored for `destino`: the record,
+// its lot, purchase order and line, the side's store address and the destination.
+Select metadesDoDia(const Lado& lado, const QString& destino) {
+    Select s;
+    s.tabelas = {
+        QStringLiteral("ZANTO_PEC.REGISTRO_ABATE R"),
+        QStringLiteral("JOIN ZANTO_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE"),
+        QStringLiteral(
+            "JOIN ZANTO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"),
+        QStringLiteral("JOIN ZANTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = OC.ID_LINHA_PRODUCAO"),
+        QStringLiteral("JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
+            lado.endereco,
+        QStringLiteral("JOIN ZANTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = ") + destino,
+    };
+    s.condicoes = {
+        QStringLiteral("LP.ID_LINHA_PRODUCAO = ") + pIdLinhaProducao,
+        QStringLiteral("R.DATA_ABATE = ") + pDataAbate,
+        filtroProcedencia(),
+        filtroLote(),
+    };
+    return s;
+}
+
+// The halves as the report lists them: the company's band setting, the half's
+// typification, identity document and disqualification reason.
+Select metadesClassificadas(const Lado& lado, const QString& destino) {
+    Select s = metadesDoDia(lado, destino);
+    s.tabelas << QStringLiteral("LEFT JOIN ZANTO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA")
+              << QStringLiteral("JOIN ZANTO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = ") +
+                     lado.tipificacao
+              << QStringLiteral("LEFT JOIN ZANTO_PEC.DIA D ON D.ID_DIA = R.ID_DIA")
+              << QStringLiteral(
+                     "LEFT JOIN ZANTO_PEC.MOTIVO_DESCLASSIFICACAO M ON M.SIGLA = R.MOTIVO_DESCLASSIFICACAO");
+    s.condicoes << QStringLiteral("R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
+    if (!lado.condicao.isEmpty()) {
+        s.condicoes << lado.condicao;
+    }
+    return s;
+}
+
+// True when an anomaly that counts against conformity ("NR" or "NE", at a control
+// point before the chamber or at one the control-point view does not list) was
+// recorded for the half.
+QString naoConforme(const QString& banda) {
+    return QStringLiteral(
+               "EXISTS (SELECT 1 FROM ZANTO_PEC.HISTORICO_ANOMALIA HH"
+               " LEFT JOIN ZANTO_PEC.V_DESCRICAO_PONTO_CONTROLE VP ON VP.PONTO_CONTROLE = HH.PONTO_CONTROLE"
+               " WHERE HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE AND HH.BANDA = %1"
+               " AND HH.RESULTADO_CLASSIFICACAO IN ('NR', 'NE') AND COALESCE(VP.ORDEM, 0) < 7)")
+        .arg(banda);
+}
+
+// "Conforme Para": the rendering reason of the typification, else the destinations
+// the half qualifies for.
+QString status(const data::Dialect& d, const QString& banda) {
+    return d.substring(
+        QStringLiteral(
+            "CASE WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO ELSE %1(R.ID_REGISTRO_ABATE, %2) END")
+            .arg(rotina(d, "ZANTO_PEC", "PKG_DESTINO_ABATE", "CONCATENA_DESTINO_CAMARA"), banda),
+        1, 100);
+}
+
+// Anomaly codes of the half up to the chamber's control point.
+QString anomalias(const data::Dialect& d, const QString& banda) {
+    return d.substring(
+        QStringLiteral("%1(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, %2)")
+            .arg(rotina(d, "ZANTO_PEC", "PKG_HISTORICO_ANOMALIA", "CONCATENA_ANOMALIAS_PONTO_CTRL"), banda),
+        0, 40);
+}
+
+// Side A and side B of a select, one after the other.
+template <typename Membro>
+QString ambosOsLados(Membro membro) {
+    return membro(ladoA()).texto(QStringLiteral("        ")) + QStringLiteral("\n        UNION ALL\n") +
+           membro(ladoB()).texto(QStringLiteral("        "));
+}
+
+QString usuario(const data::Dialect& d) {
+    return QStringLiteral("TRIM(CAST(%1 AS VARCHAR))").arg(d.sessionUser);
+}
+
+QString descricaoCamara(const data::Dialect& d) {
+    return d.concat(
+        {QStringLiteral("C.NUMERO_CAMARA"), QStringLiteral("' - '"), QStringLiteral("C.DESCRICAO")});
+}
+
+}  // namespace
+
+QString linhaProducao(const data::Dialect& d) {
+    return QStringLiteral(
+               "/*PRG#8425*/\n"
+               "SELECT T.ID_LINHA_PRODUCAO AS \"ID_LINHA_PRODUCAO\", T.CODIGO_EMPRESA AS "
+               "\"CODIGO_EMPRESA\",\n"
+               "       T.DESCRICAO AS \"DESCRICAO\", T.CAMPO_ORDEM AS \"CAMPO_ORDEM\"\n"
+               "  FROM (SELECT L.ID_LINHA_PRODUCAO, L.CODIGO_EMPRESA, L.DESCRICAO AS DESCRICAO,\n"
+               "               CASE L.CODIGO_EMPRESA WHEN %1() THEN 1 ELSE 2 END AS CAMPO_ORDEM\n"
+               "          FROM ZANTO_PCP.LINHA_PRODUCAO L\n"
+               "          JOIN ZANTO_FIS.EMPRESA E ON E.CODIGO_EMPRESA = L.CODIGO_EMPRESA\n"
+               "         WHERE L.ATIVA = 1\n"
+               "           AND ZANTO.PERMISSAO_EMPRESA(E.CODIGO_EMPRESA) = 1\n"
+               "           AND L.TIPO_PROCESSO = 'M') T\n"
+               " ORDER BY T.CAMPO_ORDEM, T.DESCRICAO")
+        .arg(rotina(d, "ZANTO", "PKG_ZANTO", "GET_EMPRESA"));
+}
+
+QString relatorio(const data::Dialect& d) {
+    // The chamber's last opening of the day: a chamber opened twice on one day is
+    // still one chamber of the report.
+    const QString abertura =
+        QStringLiteral(
+            "LEFT JOIN ZANTO_PEC.HISTORICO_ABERTURA_CAMARA H\n"
+            "         ON H.ID_CAMARA = C.ID_CAMARA AND H.DATA_ABATE = %1\n"
+            "        AND NOT EXISTS (SELECT 1 FROM ZANTO_PEC.HISTORICO_ABERTURA_CAMARA HL\n"
+            "                         WHERE HL.ID_CAMARA = H.ID_CAMARA AND HL.DATA_ABATE = H.DATA_ABATE\n"
+            "                           AND HL.ID_HISTORICO_ABERTURA_CAMARA > "
+            "H.ID_HISTORICO_ABERTURA_CAMARA)")
+            .arg(pDataAbate);
+    const QString sif = d.concat(
+        {QStringLiteral("'Serviço de Inspeção Federal - '"),
+         QStringLiteral("CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL THEN %1 ELSE %2 END")
+             .arg(d.concat({QStringLiteral("LP.SIF"), QStringLiteral("' - '"),
+                            QStringLiteral("LP.LOCAL_PRODUCAO")}),
+                  d.concat({QStringLiteral("EMP.SIF"), QStringLiteral("' - '"),
+                            QStringLiteral("COALESCE(LP.LOCAL_PRODUCAO, %1)")
+                                .arg(d.concat({QStringLiteral("EMP.CIDADE"), QStringLiteral("'-'"),
+                                               QStringLiteral("EMP.UF")}))}))});
+    // Values of the whole statement, computed once rather than per half.
+    const QString totalAbatido =
+        QStringLiteral("(SELECT %1(%2, %3))")
+            .arg(rotina(d, "ZANTO_PEC", "PKG_ORDEM_COMPRA_GADO", "TOTAL_ABATIDO_RASTREADO"), pIdLinhaProducao,
+                 pDataAbate);
+    const QString filtroCamaraTexto =
+        QStringLiteral("(SELECT COALESCE(%1, '<Todas>') FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 1)")
+            .arg(d.substring(d.stringAgg(d.numberToText(QStringLiteral("NUMERO"))), 1, 160));
+
+    auto membro = [&](const Lado& lado) {
+        Select s = metadesDoDia(lado, lado.destino);
+        s.tabelas << QStringLiteral("JOIN ZANTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA")
+                  << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA") << abertura;
+        s.condicoes << QStringLiteral("OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA") << filtroCamara();
+        s.colunas = {
+            sif + QStringLiteral(" AS SIF"),
+            d.concat({d.numberToText(QStringLiteral("LP.ID_LINHA_PRODUCAO")), QStringLiteral("' - '"),
+                      QStringLiteral("LP.DESCRICAO")}) +
+                QStringLiteral(" AS DESCRICAO_LINHA"),
+            totalAbatido + QStringLiteral(" AS TOTAL_ABATIDO"),
+            QStringLiteral("L.DATA AS DATA_ABATE"),
+            QStringLiteral("LP.ID_LINHA_PRODUCAO"),
+            QStringLiteral("H.DATA_FECHAMENTO_CAMARA"),
+            QStringLiteral("COALESCE(H.DATA_FECHAMENTO_CAMARA, %1) AS DATA").arg(d.serverClock),
+            QStringLiteral("C.ID_CAMARA"),
+            QStringLiteral("C.NUMERO_CAMARA"),
+            descricaoCamara(d) + QStringLiteral(" AS CAMARA"),
+            QStringLiteral(
+                "CASE WHEN H.MATURACAO = 1 THEN 'MATURAÇÃO' ELSE 'SEM MATURAÇÃO' END AS DESC_MATURACAO"),
+            usuario(d) + QStringLiteral(" AS USUARIO"),
+            filtroCamaraTexto + QStringLiteral(" AS DESCRICAOFILTROCAMARA"),
+        };
+        return s;
+    };
+    const QStringList colunas = {QStringLiteral("SIF"),
+                                 QStringLiteral("DESCRICAO_LINHA"),
+                                 QStringLiteral("TOTAL_ABATIDO"),
+                                 QStringLiteral("DATA_ABATE"),
+                                 QStringLiteral("ID_LINHA_PRODUCAO"),
+                                 QStringLiteral("DATA_FECHAMENTO_CAMARA"),
+                                 QStringLiteral("DATA"),
+                                 QStringLiteral("ID_CAMARA"),
+                                 QStringLiteral("NUMERO_CAMARA"),
+                                 QStringLiteral("CAMARA"),
+                                 QStringLiteral("DESC_MATURACAO"),
+                                 QStringLiteral("USUARIO"),
+                                 QStringLiteral("DESCRICAOFILTROCAMARA")};
+    QStringList selecionadas;
+    QStringList agrupadas;
+    for (const QString& c : colunas) {
+        selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c);
+        agrupadas << QStringLiteral("T.") + c;
+    }
+    return kComentario + QStringLiteral("\nSELECT ") + selecionadas.join(QStringLiteral(",\n       ")) +
+           QStringLiteral(",\n       COUNT(*) AS \"TOTAL_CAMARA\"\n  FROM (\n") + ambosOsLados(membro) +
+           QStringLiteral(") T\n GROUP BY ") + agrupadas.join(QStringLiteral(", ")) +
+           QStringLiteral("\n ORDER BY T.NUMERO_CAMARA, T.DATA");
+}
+
+QString classificado(const data::Dialect& d) {
+    auto membro = [&](const Lado& lado) {
+        Select s = metadesClassificadas(lado, lado.destino);
+        s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
+        s.colunas = {
+            lado.banda + QStringLiteral(" AS BANDA"),
+            QStringLiteral("CASE WHEN %1 THEN 'Carcaças não Conforme' ELSE 'Carcaças Conforme' END AS TIPO")
+                .arg(naoConforme(lado.banda)),
+            QStringLiteral("R.SEQUENCIA_ABATE"),
+            QStringLiteral("L.SEQUENCIA AS SEQ_LOTE"),
+            QStringLiteral("COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) AS NUMERO_DIA"),
+            QStringLiteral("D.DESCLASSIFICADO"),
+            QStringLiteral("DA.SIGLA AS CLASSIFICACAO"),
+            status(d, lado.banda) + QStringLiteral(" AS STATUS"),
+            anomalias(d, lado.banda) + QStringLiteral(" AS ANOMALIAS"),
+            QStringLiteral(
+                "CASE WHEN R.RESULTADO_CLASSIFICACAO = 'NR' THEN 'NR' ELSE M.DESCRICAO END AS MOTIVO"),
+            usuario(d) + QStringLiteral(" AS USUARIO"),
+            QStringLiteral("DA.ID_DESTINO_ABATE"),
+            QStringLiteral("T.GRAXARIA"),
+        };
+        return s;
+    };
+    const QStringList colunas = {
+        QStringLiteral("BANDA"),         QStringLiteral("TIPO"),       QStringLiteral("SEQUENCIA_ABATE"),
+        QStringLiteral("SEQ_LOTE"),      QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCLASSIFICADO"),
+        QStringLiteral("CLASSIFICACAO"), QStringLiteral("STATUS"),     QStringLiteral("ANOMALIAS"),
+        QStringLiteral("MOTIVO"),        QStringLiteral("USUARIO"),    QStringLiteral("ID_DESTINO_ABATE"),
+        QStringLiteral("GRAXARIA")};
+    QStringList selecionadas;
+    for (const QString& c : colunas) {
+        selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c);
+    }
+    return kComentario + QStringLiteral("\nSELECT ") + selecionadas.join(QStringLiteral(",\n       ")) +
+           QStringLiteral(",\n       COUNT(1) OVER () AS \"TOTAL_CAMARA\"\n  FROM (\n") +
+           ambosOsLados(membro) + QStringLiteral(") T\n ORDER BY T.SEQ_LOTE, T.SEQUENCIA_ABATE, T.BANDA");
+}
+
+QString lotes(const data::Dialect&) {
+    // Conforming halves are those classified "EX" and the others those with any
+    // other result: a half without a result is in neither.
+    auto membro = [&](const Lado& lado) {
+        Select s = metadesClassificadas(lado, lado.destinoFinal);
+        s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara
+                    << QStringLiteral("R.RESULTADO_CLASSIFICACAO IS NOT NULL");
+        s.colunas = {QStringLiteral("L.SEQUENCIA AS SEQ_LOTE")};
+        return s;
+    };
+    return QStringLiteral("SELECT DISTINCT T.SEQ_LOTE AS \"LOTE\"\n  FROM (\n") + ambosOsLados(membro) +
+           QStringLiteral(") T\n ORDER BY T.SEQ_LOTE");
+}
+
+QString resumo(const data::Dialect& d) {
+    auto membro = [&](const Lado& lado) {
+        Select s = metadesClassificadas(lado, lado.destino);
+        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA");
+        s.condicoes << filtroCamara();
+        s.colunas = {
+            descricaoCamara(d) + QStringLiteral(" AS CAMARA"),
+            QStringLiteral("DA.SIGLA AS CLASSIFICACAO_RASTREABILIDADE"),
+            naoConforme(lado.banda) + QStringLiteral(" AS NAO_CONFORME"),
+            status(d, lado.banda) + QStringLiteral(" AS STATUS"),
+            anomalias(d, lado.banda) + QStringLiteral(" AS ANOMALIAS"),
+        };
+        return s;
+    };
+    return kComentario +
+           QStringLiteral(
+               "\nSELECT T.CAMARA AS \"CAMARA\",\n"
+               "       T.CLASSIFICACAO_RASTREABILIDADE AS \"CLASSIFICACAO_RASTREABILIDADE\",\n"
+               "       T.STATUS AS \"STATUS\",\n"
+               "       T.ANOMALIAS AS \"ANOMALIAS\",\n"
+               "       SUM(CASE WHEN T.NAO_CONFORME THEN 0 ELSE 1 END) AS \"CLASSIFICADOS\",\n"
+               "       SUM(CASE WHEN T.NAO_CONFORME THEN 1 ELSE 0 END) AS \"DESCLASSIFICADOS\",\n"
+               "       COUNT(*) AS \"TOTAL_CAMARA\"\n"
+               "  FROM (\n") +
+           ambosOsLados(membro) +
+           QStringLiteral(
+               ") T\n"
+               " GROUP BY T.CAMARA, T.CLASSIFICACAO_RASTREABILIDADE, T.STATUS, T.ANOMALIAS\n"
+               " ORDER BY T.CAMARA, T.CLASSIFICACAO_RASTREABILIDADE, T.STATUS, T.ANOMALIAS");
+}
+
+QString legenda(const data::Dialect& d, bool somenteTipoP) {
+    // SIGLA is unique, so the rows are distinct; they come by priority.
+    return QStringLiteral(
+               "SELECT A.SIGLA AS \"CLASSIFICACAO_RASTREABILIDADE\",\n"
+               "       %1 AS \"DESCRICAO\",\n"
+               "       %2 AS \"PH\",\n"
+               "       A.LIMITE_PH AS \"LIMITE_PH\"\n"
+               "  FROM ZANTO_PEC.DESTINO_ABATE A\n"
+               " WHERE A.SIGLA IN (%3)%4\n"
+               " ORDER BY A.PRIORIDADE, A.SIGLA")
+        .arg(d.concat({QStringLiteral("A.SIGLA"), QStringLiteral("' - '"), QStringLiteral("A.DESCRICAO")}),
+             d.concat({QStringLiteral("'<= '"), d.numberToText(QStringLiteral("A.LIMITE_PH"))}),
+             chaveClausulaIn(QStringLiteral("CARACTER"), 5),
+             somenteTipoP ? QStringLiteral("\n   AND A.TIPO_DESTINO = 'P'") : QString());
+}
+
+QString legendaAnomalias(const data::Dialect& d) {
+    return QStringLiteral(
+               "SELECT M.CODIGO AS \"CODIGO\", %1 AS \"DESCRICAO\"\n"
+               "  FROM ZANTO_PEC.MOTIVO_DESCLASSIFICACAO M\n"
+               " WHERE M.CODIGO IN (%2)\n"
+               " ORDER BY M.CODIGO")
+        .arg(d.concat({d.numberToText(QStringLiteral("M.CODIGO")), QStringLiteral("' - '"),
+                       QStringLiteral("M.DESCRICAO")}),
+             chaveClausulaIn(QStringLiteral("NUMERO"), 6));
+}
+
+QString parametrosEmpresa(bool withBand) {
+    return withBand ? QStringLiteral(
+                          "select data_emissao_relatorio, utiliza_desclassificacao_banda\n"
+                          "  from zanto_pec.parametros\n"
+                          "  where codigo_empresa = :codigo_empresa")
+                    : QStringLiteral(
+                          "select data_emissao_relatorio\n"
+                          "  from zanto_pec.parametros\n"
+                          "  where codigo_empresa = :codigo_empresa");
+}
+
+namespace {
+
+// The company code as a bare number: only digits ever reach the statement.
+QString empresaLiteral(const QString& codigoEmpresa) {
+    bool ok = false;
+    const qlonglong codigo = codigoEmpresa.trimmed().toLongLong(&ok);
+    if (!ok) {
+        throw data::Error(QStringLiteral("Código de empresa inválido: '%1'").arg(codigoEmpresa));
+    }
+    return QString::number(codigo);
+}
+
+// A date as the quoted text dd/mm/yyyy (read by the session's date settings).
+QString dataLiteral(const QDate& dia) {
+    if (!dia.isValid()) {
+        throw data::Error(QStringLiteral("Data inválida"));
+    }
+    return QStringLiteral("'%1'").arg(dia.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+}  // namespace
+
+QString pickerDestino() {
+    return QStringLiteral(
+        "select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo\n"
+        "  from zanto_pec.destino_abate d\n"
+        " where d.tipo_destino = 'P'\n"
+        "   and not exists (select 1 from zanto.clausula_in c where c.chave = 3 and c.caracter = d.sigla)\n"
+        " order by prioridade");
+}
+
+QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate) {
+    return QStringLiteral(
+               "SELECT 0 SEL, C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.ATIVO\n"
+               "  FROM ZANTO_MAT.CAMARA C\n"
+               " WHERE C.TIPO_CAMARA = 'C'\n"
+               "   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 1)\n"
+               "   AND EXISTS (SELECT 1 FROM ZANTO_MAT.ENDERECO_ALMOXARIFADO E, ZANTO_MAT.ALMOXARIFADO A\n"
+               "                WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO\n"
+               "                  AND A.CODIGO_EMPRESA = %1\n"
+               "                  AND E.ID_CAMARA = C.ID_CAMARA)\n"
+               "   AND EXISTS (SELECT 1 FROM ZANTO_PEC.HISTORICO_ABERTURA_CAMARA H\n"
+               "                WHERE H.ID_CAMARA = C.ID_CAMARA\n"
+               "                  AND H.DATA_ABATE = %2)\n"
+               " ORDER BY C.CODIGO_CAMARA")
+        .arg(empresaLiteral(codigoEmpresa), dataLiteral(dataAbate));
+}
+
+QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto) {
+    // The editor's text is spliced only when it is a well-formed date.
+    static const QRegularExpression forma(QStringLiteral("^\\d{2}/\\d{2}/\\d{4}$"));
+    const QDate dia = QDate::fromString(dataAbateTexto, QStringLiteral("dd/MM/yyyy"));
+    if (!forma.match(dataAbateTexto).hasMatch() || !dia.isValid()) {
+        throw data::Error(QStringLiteral("Data inválida: '%1'").arg(dataAbateTexto));
+    }
+    const data::Dialect& d = data::moduleDialect();
+    const QString propriedade =
+        d.concat({QStringLiteral("'( '"), QStringLiteral("l.sequencia"), QStringLiteral("' )'"),
+                  rotina(d, "zanto_pec", "pkg_lote_abate", "nome_pecuarista_lote") +
+                      QStringLiteral("(l.id_lote_abate)"),
+                  QStringLiteral("' - '"),
+                  rotina(d, "zanto_pec", "pkg_lote_abate", "propriedade_rural_lote") +
+                      QStringLiteral("(l.id_lote_abate)")});
+    return QStringLiteral(
+               "select 0 SEL, l.sequencia \"Sequência\",\n"
+               "       %1 \"Propriedade Rural\"\n"
+               "  from zanto_pec.lote_abate l, zanto_pec.ordem_compra_gado o\n"
+               " where l.id_ordem_compra_gado = o.id_ordem_compra_gado\n"
+               "   and o.codigo_empresa = %2\n"
+               "   and l.data = %3\n"
+               "   and not exists (select 1 from zanto.clausula_in c where c.chave = 4 and c.numero = "
+               "l.sequencia)\n"
+               " order by l.sequencia")
+        .arg(propriedade, empresaLiteral(codigoEmpresa), dataLiteral(dia));
+}
+
+}  // namespace r08sql

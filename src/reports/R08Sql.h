@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace data {
+struct Dialect;
+}
+
+// The statements of report R08, built from named pieces: the two sides of a
+// carcass, the joins that find a half of the line and day, the anomaly test,
+// the status and anomaly texts of a half and the chamber, destination and lot
+// filters. Each statement composes them; none repeats a piece.
+//
+// A carcass half is a row of REGISTRO_ABATE seen through one side: side A
+// reads the plain columns, side B the columns ending in _B and exists only for
+// a company that classifies by band. Both sides of one statement are one
+// builder run twice, joined with UNION ALL.
+namespace r08sql {
+
+// Parameter names of the datasets (matched without regard to letter case).
+inline const QString kIdLinhaProducao = QStringLiteral("ID_LINHA_PRODUCAO");
+inline const QString kDataAbate = QStringLiteral("DATA_ABATE");
+inline const QString kIdCamara = QStringLiteral("ID_CAMARA");
+inline const QString kFiltrarProcedencia = QStringLiteral("filtrarProcedencia");
+inline const QString kFiltrarLote = QStringLiteral("FILTRARLOTE");
+
+// Production lines of process type M that the login may see, the session's
+// company first.
+QString linhaProducao(const data::Dialect& d);
+// One row per chamber that holds a half of the line and day passing the filters.
+QString relatorio(const data::Dialect& d);
+// The halves of one chamber (:ID_CAMARA), by lot, slaughter sequence and band.
+QString classificado(const data::Dialect& d);
+// The lot numbers of one chamber: halves with a classification result, read by
+// their final-classification destination.
+QString lotes(const data::Dialect& d);
+// Halves of every chamber counted by chamber text, destination, status and anomalies.
+QString resumo(const data::Dialect& d);
+// Destinations listed under scratch key 5 (only type P ones when asked).
+QString legenda(const data::Dialect& d, bool somenteTipoP);
+// Anomaly reasons listed under scratch key 6.
+QString legendaAnomalias(const data::Dialect& d);
+
+// Statements of the parameter screen, and the company settings it reads.
+
+// "select data_emissao_relatorio, utiliza_desclassificacao_banda ..." (withBand)
+// or "select data_emissao_relatorio ..."; parameter :codigo_empresa.
+QString parametrosEmpresa(bool withBand);
+// Picker statements: SEL first, the code second (ATIVO last for destinations and
+// chambers). The company code and the date are spliced as literals; anything but
+// a whole number, or a valid dd/mm/yyyy date, raises instead.
+QString pickerDestino();
+QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate);
+QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto);
+
+}  // namespace r08sql
