@@ -219,9 +219,6 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
             [this] { guarded(this, [this] { b_pesquisaDestinoClick(); }); });
     connect(btnLote, &QToolButton::clicked, this, [this] { guarded(this, [this] { btnLoteClick(); }); });
     connect(btnCamara, &QToolButton::clicked, this, [this] { guarded(this, [this] { btnCamaraClick(); }); });
-    for (QPlainTextEdit* memo : {edtDestinos, edtLote, edtCamara}) {
-        memo->installEventFilter(this);
-    }
 }
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbate() const {
@@ -244,6 +241,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::showEvent(QShowEvent* event) {
     }
 }
 
+// The window already sees every event of the application (its key preview), the memos' included.
 bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* event) {
     auto* memo = qobject_cast<QPlainTextEdit*>(watched);
     if (memo && (memo == edtDestinos || memo == edtLote || memo == edtCamara)) {

@@ -116,9 +116,9 @@ TEST_F(R08WindowTest, LotPickerWithoutDateWarnsAndOpensNothing) {
               QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "));
 }
 
-TEST_F(R08WindowTest, ShiftF3OpensThePickerWithoutTheChambersAlreadyListed) {
-    window->edtCamara->setPlainText(QStringLiteral("102"));
-    window->edtCamara->setFocus();
+TEST_F(R08WindowTest, ShiftF3OpensThePickerWithoutTheLotsAlreadyListed) {
+    window->edtLote->setPlainText(QStringLiteral("101\n 102"));
+    window->edtLote->setFocus();
     QStringList listed;
     ui::CloseDialogHelper helper(
         [&](QDialog&) {
@@ -128,10 +128,21 @@ TEST_F(R08WindowTest, ShiftF3OpensThePickerWithoutTheChambersAlreadyListed) {
             }
         },
         QDialog::Rejected);
-    QTest::keyClick(window->edtCamara, Qt::Key_F3, Qt::ShiftModifier);
+    QTest::keyClick(window->edtLote, Qt::Key_F3, Qt::ShiftModifier);
     ASSERT_TRUE(helper.handled());
-    EXPECT_EQ(listed, QStringList{QStringLiteral("110")});
-    EXPECT_EQ(window->edtCamara->toPlainText(), QStringLiteral("102"));  // cancelled: unchanged
+    EXPECT_EQ(listed.size(), 22);
+    EXPECT_EQ(listed.first(), QStringLiteral("1"));
+    EXPECT_FALSE(listed.contains(QStringLiteral("101")));
+    EXPECT_FALSE(listed.contains(QStringLiteral("102")));
+    EXPECT_EQ(window->edtLote->toPlainText(), QStringLiteral("101\n 102"));  // cancelled: unchanged
+}
+
+TEST_F(R08WindowTest, ALoneRemainingChamberIsTakenWithoutTheDialog) {
+    window->edtCamara->setPlainText(QStringLiteral("102"));
+    ui::CloseDialogHelper helper;
+    window->btnCamara->click();
+    EXPECT_FALSE(helper.handled());
+    EXPECT_EQ(window->edtCamara->toPlainText(), QStringLiteral("102\n110"));
 }
 
 TEST_F(R08WindowTest, PickedCodesAreAppendedToTheMemo) {
@@ -139,7 +150,10 @@ TEST_F(R08WindowTest, PickedCodesAreAppendedToTheMemo) {
                                  QDialog::Accepted);
     window->btnLote->click();
     ASSERT_TRUE(helper.handled());
-    EXPECT_EQ(window->edtLote->toPlainText().split(u'\n').size(), 24);
+    const QStringList lines = window->edtLote->toPlainText().split(u'\n');
+    ASSERT_EQ(lines.size(), 24);
+    EXPECT_EQ(lines.first(), QStringLiteral("1"));
+    EXPECT_EQ(lines.last(), QStringLiteral("122"));
     EXPECT_EQ(window->txtLote->text(), QString());
 }
 
