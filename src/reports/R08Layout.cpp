@@ -19,9 +19,6 @@ const QColor kSilver(192, 192, 192);
 constexpr double kHeaderHeight = 42.3;
 constexpr double kLogoWidth = 40.7;
 constexpr double kLogoHeight = 15.3;
-constexpr double kChamberHeaderHeight = 19.05;
-constexpr int kLotColumns = 20;
-constexpr double kLotColumnWidth = 3.918;
 constexpr double kHalvesColumnWidth = 145.325;
 constexpr double kHalvesHeaderHeight = 6.6;
 constexpr double kHalfRowHeight = 3.4;
@@ -130,48 +127,52 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
 
 // Chamber header: the chamber on a silver bar, its maturation, closing date,
 // the count of its halves and the grid of its lots.
-void chamberGroup(Report& ppRel, const Pipelines& p) {
+void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
     Group& g = ppRel.addGroup(QStringLiteral("NUMERO_CAMARA"));
     g.setName(QStringLiteral("ppGroup2"));
     g.setNewPage(true);
     g.footer().setVisible(false);
     Band& b = g.header();
     b.setName(QStringLiteral("ppGroupHeaderBand2"));
-    b.setHeight(kChamberHeaderHeight);
-    b.add<Shape>(QStringLiteral("ppShape14"), QRectF(0, 0.5, kWidth, 18.3))->setStretchWithParent(true);
+    b.setHeight(v.chamberHeaderHeight);
+    const Qt::Alignment captionAlign = v.captionsRightAligned ? Qt::AlignRight : Qt::AlignLeft;
+    b.add<Shape>(QStringLiteral("ppShape14"), QRectF(0, 0.5, kWidth, v.chamberHeaderHeight - 0.75))
+        ->setStretchWithParent(true);
     box(b, QStringLiteral("ppShape11"), QRectF(0.5, 1, 228, 5), kSilver)->setPen(QColor());
-    label(b, QStringLiteral("ppLabel24"), QRectF(2, 1.5, 15, 4), QStringLiteral("Câmara:"), font(8, true));
-    field(b, QStringLiteral("ppDBText13"), QRectF(17, 1.5, 205, 4), p.master, QStringLiteral("CAMARA"),
+    label(b, QStringLiteral("ppLabel24"), QRectF(2, 1.5, 27, 4), QStringLiteral("Câmara:"), font(8, true),
+          captionAlign);
+    field(b, QStringLiteral("ppDBText13"), QRectF(30, 1.5, 195, 4), p.master, QStringLiteral("CAMARA"),
           font(8, true));
     box(b, QStringLiteral("ppShape15"), QRectF(229, 1, 54.8, 5), Qt::black);
     field(b, QStringLiteral("ppDBText14"), QRectF(229, 1.5, 54.8, 4), p.master,
           QStringLiteral("DESC_MATURACAO"), font(8, true), Qt::AlignHCenter)
         ->setColor(Qt::white);
-    label(b, QStringLiteral("ppLabel16"), QRectF(2, 7, 27, 4), QStringLiteral("Data Fechamento:"),
-          font(8, true));
-    field(b, QStringLiteral("ppDBText1"), QRectF(30, 7, 45, 4), p.master,
-          QStringLiteral("DATA_FECHAMENTO_CAMARA"));
+    label(b, v.closingCaptionName, QRectF(2, 7, 27, 4), QStringLiteral("Data Fechamento:"), font(8, true),
+          captionAlign);
+    field(b, v.closingValueName, QRectF(30, 7, 45, 4), p.master, QStringLiteral("DATA_FECHAMENTO_CAMARA"),
+          font(8, v.closingBold))
+        ->setDisplayFormat(v.closingFormat);
     label(b, QStringLiteral("ppLabel18"), QRectF(90, 7, 62, 4), QString(), font(8, true));
     field(b, QStringLiteral("ppDBText17"), QRectF(153, 7, 20, 4), p.halves, QStringLiteral("TOTAL_CAMARA"),
-          font(8, true))
+          font(8, true), v.countRightAligned ? Qt::AlignRight : Qt::AlignLeft)
         ->setBlankWhenZero(true);
     label(b, QStringLiteral("ppLabel25"), QRectF(2, 12.5, 36, 4), QStringLiteral("Identificação dos Lotes:"),
           font(8, true));
 
     SubReport* grid =
-        b.add<SubReport>(QStringLiteral("ppSubReport1"), QRectF(39, 12, kLotColumns * kLotColumnWidth, 4));
+        b.add<SubReport>(QStringLiteral("ppSubReport1"), QRectF(39, 12, v.lotColumns * v.lotColumnWidth, 4));
     ChildReport& child = grid->report();
     child.setName(QStringLiteral("ppChildReport1"));
     child.setDataPipeline(p.lots);
-    child.setColumns(kLotColumns, kLotColumnWidth, ColumnTraversal::LeftToRight);
+    child.setColumns(v.lotColumns, v.lotColumnWidth, ColumnTraversal::LeftToRight);
     child.detail().setHeight(3.6);
-    field(child.detail(), QStringLiteral("ppDBText2"), QRectF(0, 0.2, kLotColumnWidth - 0.2, 3.2), p.lots,
+    field(child.detail(), QStringLiteral("ppDBText2"), QRectF(0, 0.2, v.lotColumnWidth - 0.3, 3.2), p.lots,
           QStringLiteral("LOTE"), font(7), Qt::AlignRight)
         ->setBlankWhenZero(true);
 }
 
 // The halves of the chamber in two newspaper columns, a total row per lot.
-void halvesList(Report& ppRel, const Pipelines& p) {
+void halvesList(Report& ppRel, const Pipelines& p, const Variant& v) {
     Band& detail = ppRel.detail();
     detail.setName(QStringLiteral("ppDetailBand3"));
     detail.setHeight(4);
@@ -227,13 +228,19 @@ void halvesList(Report& ppRel, const Pipelines& p) {
         box(*cell, status ? QStringLiteral("ppShape45") : QStringLiteral("ppShapeCelula%1").arg(i),
             QRectF(x, 0, c.width, kHalfRowHeight))
             ->setStretchWithParent(true);
-        field(*cell, status ? QStringLiteral("ppDBText4") : QStringLiteral("ppDBTextCelula%1").arg(i),
-              QRectF(x + 0.5, 0.2, c.width - 1, 3), p.halves, c.fieldName, font(7), c.align);
+        DBText* value =
+            field(*cell, status ? QStringLiteral("ppDBText4") : QStringLiteral("ppDBTextCelula%1").arg(i),
+                  QRectF(x + 0.5, 0.2, c.width - 1, 3), p.halves, c.fieldName, font(7), c.align);
+        if (status && v.statusWraps) {
+            value->setWordWrap(true);
+            value->setStretch(true);
+        }
         x += c.width;
     }
 
     Group& lot = child.addGroup(QStringLiteral("SEQ_LOTE"));
     lot.setName(QStringLiteral("ppGroup1"));
+    lot.setKeepTogether(v.keepLotsTogether);
     lot.footer().setName(QStringLiteral("ppGroupFooterBand1"));
     lot.footer().setHeight(kLotTotalHeight);
     Region* total =
@@ -264,34 +271,6 @@ void pageFooter(Report& ppRel, const Pipelines& p) {
     auto* page = b.add<SystemVariable>(QStringLiteral("ppSystemVariable4"), QRectF(kWidth - 80, 1.5, 80, 4),
                                        SystemVariable::Type::PageNoDesc);
     page->setAlignment(Qt::AlignRight);
-}
-
-// A legend box: a silver title, one line per row of its pipeline, a closing rule.
-SubReport* legend(Band& band, const QString& name, const QString& childName, double top, const QString& title,
-                  Pipeline* pipeline) {
-    SubReport* sub = band.add<SubReport>(name, QRectF(0, top, kLegendWidth, 10));
-    sub->setKeepTogether(true);
-    ChildReport& child = sub->report();
-    child.setName(childName);
-    child.setDataPipeline(pipeline);
-    Band& t = child.title();
-    t.setHeight(6);
-    box(t, name + QStringLiteral("Titulo"), QRectF(0, 0, kLegendWidth, 6), kSilver);
-    label(t, name + QStringLiteral("Legenda"), QRectF(2, 0.8, kLegendWidth - 4, 4.5), title, font(9, true));
-    Band& d = child.detail();
-    d.setHeight(4.2);
-    rule(d, name + QStringLiteral("Esquerda"), QRectF(0, 0, 0, 4.2), Line::Position::Left)
-        ->setStretchWithParent(true);
-    rule(d, name + QStringLiteral("Direita"), QRectF(kLegendWidth, 0, 0, 4.2), Line::Position::Left)
-        ->setStretchWithParent(true);
-    DBText* text = field(d, name + QStringLiteral("Descricao"), QRectF(2, 0.5, kLegendWidth - 4, 3.4),
-                         pipeline, QStringLiteral("DESCRICAO"));
-    text->setWordWrap(true);
-    text->setStretch(true);
-    Band& s = child.summary();
-    s.setHeight(1);
-    rule(s, name + QStringLiteral("Fim"), QRectF(0, 0, kLegendWidth, 0), Line::Position::Top);
-    return sub;
 }
 
 // The summary on a new page: a row per chamber, destination, status and
@@ -395,10 +374,14 @@ void summary(Report& ppRel, const Pipelines& p) {
     label(totals, QStringLiteral("ppLabelTotal"), QRectF(0.7, 0.8, 40, 3.4), QStringLiteral("Total"),
           font(8, true));
 
-    SubReport* destinations = legend(totals, QStringLiteral("ppSubReport6"), QStringLiteral("ppChildReport6"),
-                                     9, QStringLiteral("Legenda Habilitações"), p.destinations);
-    legend(totals, QStringLiteral("ppSubReport2"), QStringLiteral("ppChildReport2"), 21,
-           QStringLiteral("Legenda Anomalias"), p.anomalies)
+    SubReport* destinations = addLegend(totals,
+                                        {QStringLiteral("ppSubReport6"), QStringLiteral("ppChildReport6"),
+                                         QStringLiteral("ppLabel52"), QStringLiteral("ppDBText19")},
+                                        9, QStringLiteral("Legenda Habilitações"), p.destinations);
+    addLegend(totals,
+              {QStringLiteral("ppSubReport2"), QStringLiteral("ppChildReport2"), QStringLiteral("ppLabel53"),
+               QStringLiteral("ppDBText20")},
+              21, QStringLiteral("Legenda Anomalias"), p.anomalies)
         ->setShiftRelativeTo(destinations);
 
     Region* signature = totals.add<Region>(QStringLiteral("ppRegionAssinatura"), QRectF(0, 50, kWidth, 18.5));
@@ -413,7 +396,35 @@ void summary(Report& ppRel, const Pipelines& p) {
 
 }  // namespace
 
-void build(Report& ppRel, const Pipelines& pipelines) {
+SubReport* addLegend(Band& band, const LegendNames& names, double top, const QString& title,
+                     Pipeline* pipeline) {
+    const QString& name = names.subReport;
+    SubReport* sub = band.add<SubReport>(name, QRectF(0, top, kLegendWidth, 10));
+    sub->setKeepTogether(true);
+    ChildReport& child = sub->report();
+    child.setName(names.childReport);
+    child.setDataPipeline(pipeline);
+    Band& t = child.title();
+    t.setHeight(6);
+    box(t, name + QStringLiteral("Titulo"), QRectF(0, 0, kLegendWidth, 6), kSilver);
+    label(t, names.titleLabel, QRectF(2, 0.8, kLegendWidth - 4, 4.5), title, font(9, true));
+    Band& d = child.detail();
+    d.setHeight(4.2);
+    rule(d, name + QStringLiteral("Esquerda"), QRectF(0, 0, 0, 4.2), Line::Position::Left)
+        ->setStretchWithParent(true);
+    rule(d, name + QStringLiteral("Direita"), QRectF(kLegendWidth, 0, 0, 4.2), Line::Position::Left)
+        ->setStretchWithParent(true);
+    DBText* text =
+        field(d, names.text, QRectF(2, 0.5, kLegendWidth - 4, 3.4), pipeline, QStringLiteral("DESCRICAO"));
+    text->setWordWrap(true);
+    text->setStretch(true);
+    Band& s = child.summary();
+    s.setHeight(1);
+    rule(s, name + QStringLiteral("Fim"), QRectF(0, 0, kLegendWidth, 0), Line::Position::Top);
+    return sub;
+}
+
+void build(Report& ppRel, const Pipelines& pipelines, const Variant& variant) {
     ppRel.setName(QStringLiteral("ppRel"));
     ppRel.setDocumentName(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
     ppRel.setPageSize(QPageSize(QPageSize::A4));
@@ -421,8 +432,8 @@ void build(Report& ppRel, const Pipelines& pipelines) {
     ppRel.setMargins(QMarginsF(6.35, 6.35, 6.35, 6.35));
     ppRel.setDataPipeline(pipelines.master);
     pageHeader(ppRel, pipelines);
-    chamberGroup(ppRel, pipelines);
-    halvesList(ppRel, pipelines);
+    chamberGroup(ppRel, pipelines, variant);
+    halvesList(ppRel, pipelines, variant);
     pageFooter(ppRel, pipelines);
     summary(ppRel, pipelines);
 }

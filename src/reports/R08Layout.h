@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QString>
+
 namespace report {
+class Band;
 class Pipeline;
 class Report;
+class SubReport;
 }  // namespace report
 
 // The printed layout of report R08, version 7, band by band and item by item,
@@ -23,7 +27,36 @@ struct Pipelines {
 // Page width inside the margins (A4 landscape, 6.35 mm margins).
 constexpr double kWidth = 284.3;
 
+// What another version of the layout may change; the defaults are version 7's.
+struct Variant {
+    // Chamber header.
+    double chamberHeaderHeight = 19.05;
+    QString closingCaptionName = QStringLiteral("ppLabel16");
+    QString closingValueName = QStringLiteral("ppDBText1");
+    QString closingFormat;  // empty: the date, and the time when there is one
+    bool closingBold = false;
+    bool captionsRightAligned = false;
+    bool countRightAligned = false;
+    // Lot grid. Three-digit lots need 5.2 mm at 7 points.
+    int lotColumns = 20;
+    double lotColumnWidth = 5.2;
+    // Halves list.
+    bool statusWraps = false;
+    bool keepLotsTogether = false;
+};
+
 // Builds ppRel: paper, page header, chamber group, halves list, page footer and summary.
-void build(report::Report& ppRel, const Pipelines& pipelines);
+void build(report::Report& ppRel, const Pipelines& pipelines, const Variant& variant = {});
+
+// A legend box in a band: a silver title, one line (DESCRICAO) per row of the
+// pipeline, a closing rule; kept together.
+struct LegendNames {
+    QString subReport;
+    QString childReport;
+    QString titleLabel;
+    QString text;
+};
+report::SubReport* addLegend(report::Band& band, const LegendNames& names, double top, const QString& title,
+                             report::Pipeline* pipeline);
 
 }  // namespace r08layout

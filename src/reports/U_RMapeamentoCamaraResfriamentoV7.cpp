@@ -70,12 +70,6 @@ void gravarChave(int chave, const QStringList& lines, bool numeric) {
     }
 }
 
-// Pieces of a comma-separated list (blanks also separate pieces).
-QStringList pedacos(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    return text.split(separators, Qt::SkipEmptyParts);
-}
-
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
@@ -134,7 +128,16 @@ void guarded(QWidget* window, F&& handler) {
 
 }  // namespace
 
+QStringList TF_RMapeamentoCamaraResfriamentoV7::pedacos(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
 TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent)
+    : TF_RMapeamentoCamaraResfriamentoV7(parent, r08layout::Variant()) {}
+
+TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent,
+                                                                       const r08layout::Variant& layout)
     : TCF_Print_Form7(parent), R08Datasets(mainConnection()) {
     setObjectName(QStringLiteral("F_RMapeamentoCamaraResfriamentoV7"));
     setWindowTitle(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
@@ -143,8 +146,10 @@ TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* 
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
 
-    r08layout::build(ppRel, {&ppBDEPipeline1, &ppBDEPipeline2, &ppBDEPipeline3, &ppBDEPipeline4,
-                             &ppBDEPipeline5, &ppBDEPipeline6});
+    r08layout::build(ppRel,
+                     {&ppBDEPipeline1, &ppBDEPipeline2, &ppBDEPipeline3, &ppBDEPipeline4, &ppBDEPipeline5,
+                      &ppBDEPipeline6},
+                     layout);
     ppRel.setBeforePrint([this] { ppRelBeforePrint(); });
     ppRel.pageHeader().setBeforePrint([this](report::Band& b) { ppHeaderBand2BeforePrint(b); });
     ppRel.groups().front()->header().setBeforePrint(

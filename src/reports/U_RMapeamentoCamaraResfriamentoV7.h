@@ -10,6 +10,7 @@
 
 #include "C_Print_Form7.h"
 #include "R08Datasets.h"
+#include "R08Layout.h"
 #include "report/DatasetPipeline.h"
 #include "report/Report.h"
 
@@ -110,14 +111,19 @@ public:
     void ppDetailBand3BeforePrint(report::Band& band);
     void ppDetailBand6BeforePrint(report::Band& band);
     void ppSummaryBand4BeforePrint(report::Band& band);
-    void ppSummaryBand5BeforePrint(report::Band& band);
+    virtual void ppSummaryBand5BeforePrint(report::Band& band);
 
 protected:
+    // A window of another version: its layout variant.
+    TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent, const r08layout::Variant& layout);
+
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Fills scratch keys 5 and 6 from the summary's rows (version 6 adds key 7).
     virtual void montarLegendas();
+    // Pieces of a comma-separated list (blanks also separate pieces).
+    static QStringList pedacos(const QString& text);
     // The six regions shown with "Exibir Conforme Para" (version 6 adds its legend).
     virtual void exibirConformePara(bool visible);
     // Lays the report out and prints it on the shared printer.
