@@ -25,7 +25,7 @@
 #include "ModuleSession.h"
 #include "PdfText.h"
 #include "R08FixtureDay.h"
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 #include "report/PdfExport.h"
 
@@ -38,9 +38,11 @@ class R08WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { r08fixture::loadDay(); }
 
+    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(); }
+
     void SetUp() override {
         CriarDialogosPesquisa();
-        window = std::make_unique<Window>();
+        window = makeWindow();
         window->show();
     }
     void TearDown() override {
@@ -55,6 +57,22 @@ protected:
             texts.append(run->text);
         }
         return texts;
+    }
+    static QStringList allTexts(const report::Document& doc) {
+        QStringList texts;
+        for (int page = 0; page < doc.pageCount(); ++page) {
+            texts += pageTexts(doc, page);
+        }
+        return texts;
+    }
+    static std::vector<const report::TextRun*> findRuns(const report::Document& doc, int page, const QString& text) {
+        std::vector<const report::TextRun*> runs;
+        for (const report::TextRun* run : doc.texts(page)) {
+            if (run->text == text) {
+                runs.push_back(run);
+            }
+        }
+        return runs;
     }
     static const report::TextRun* findRun(const report::Document& doc, int page, const QString& text) {
         for (const report::TextRun* run : doc.texts(page)) {
@@ -183,11 +201,12 @@ TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
     const QStringList first = pageTexts(*doc, 0);
     for (const char* text :
          {"2 - Dois", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "7",
-          "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>", "CONDENADO GRAX", "105001000185"}) {
+          "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>",
+          "CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA", "105001000185"}) {
         EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
     }
     // A half sent to rendering prints its status in white.
-    const report::TextRun* rendering = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX"));
+    const report::TextRun* rendering = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA"));
     ASSERT_NE(rendering, nullptr);
     EXPECT_EQ(QColor(rendering->color), QColor(Qt::white));
     // A total row per lot: lot 1 has six halves, lot 2 one.
@@ -218,13 +237,10 @@ TEST_F(R08WindowTest, CheckBoxesHideAndShowTheirRegions) {
     window->chkExibirConformePara->setChecked(false);
     window->chkExibirAssinatura->setChecked(true);
     const auto doc = generate();
-    QStringList all;
-    for (int page = 0; page < doc->pageCount(); ++page) {
-        all += pageTexts(*doc, page);
-    }
+    const QStringList all = allTexts(*doc);
     EXPECT_FALSE(all.contains(QStringLiteral("Conforme Para")));
     EXPECT_FALSE(all.contains(QStringLiteral("TOTAL:")));
-    EXPECT_FALSE(all.contains(QStringLiteral("CONDENADO GRAX")));
+    EXPECT_FALSE(all.contains(QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA")));
     EXPECT_TRUE(
         pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("Inspetor da Rastreabilidade")));
     EXPECT_TRUE(
@@ -258,6 +274,85 @@ TEST_F(R08WindowTest, PrintWritesThePagesToTheSharedPrinter) {
     EXPECT_TRUE(text.contains(QStringLiteral("Mapeamento de Câmaras de Resfriamento")));
     EXPECT_TRUE(text.contains(QStringLiteral("Página 3 de 3")));
     printer.setOutputFileName(QString());
+}
+
+// A lot that does not fit at the bottom of a column: version 7 splits it.
+TEST_F(R08WindowTest, LotsMaySplitAcrossColumns) {
+    const auto doc = generate();
+    bool split = false;
+    for (int s = 1; s <= 22; ++s) {
+        const auto halves = findRuns(*doc, 1, QStringLiteral("T%1").arg(s));
+        ASSERT_EQ(halves.size(), 2u);
+        split = split || halves[0]->pos.x() != halves[1]->pos.x();
+    }
+    EXPECT_TRUE(split);
+}
+
+class R08V6WindowTest : public R08WindowTest {
+protected:
+    std::unique_ptr<Window> makeWindow() override { return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(); }
+};
+
+TEST_F(R08V6WindowTest, ThirdLegendExplainsTheStatusCodes) {
+    const auto doc = generate();
+    const QStringList summary = pageTexts(*doc, doc->pageCount() - 1);
+    const qsizetype conforme = summary.indexOf(QStringLiteral("Legenda Conforme Para"));
+    ASSERT_GE(conforme, 0);
+    EXPECT_LT(summary.indexOf(QStringLiteral("Legenda Habilitações")), conforme);
+    EXPECT_LT(conforme, summary.indexOf(QStringLiteral("Legenda Anomalias")));
+    // One line per distinct code of the statuses that exists, whatever its type; the
+    // rendering reason's words add only GRAX.
+    const QStringList lines = summary.mid(conforme + 1, summary.indexOf(QStringLiteral("Legenda Anomalias")) - conforme - 1);
+    for (const char* line : {"UE - União Europeia", "CHI - China", "MI - Mercado Interno", "ARAB - Países Árabes",
+                             "GRAX - GRAXARIA"}) {
+        EXPECT_EQ(lines.count(QString::fromUtf8(line)), 1) << line;
+    }
+    EXPECT_EQ(lines.size(), 5);
+    // The destination legend keeps only type P.
+    const QStringList destinations = summary.mid(0, conforme);
+    EXPECT_TRUE(destinations.contains(QStringLiteral("UE - União Europeia")));
+    EXPECT_FALSE(destinations.contains(QStringLiteral("ARAB - Países Árabes")));
+}
+
+TEST_F(R08V6WindowTest, ExibirConformeParaHidesTheThirdLegend) {
+    window->chkExibirConformePara->setChecked(false);
+    const auto doc = generate();
+    const QStringList all = allTexts(*doc);
+    EXPECT_FALSE(all.contains(QStringLiteral("Legenda Conforme Para")));
+    EXPECT_FALSE(all.contains(QStringLiteral("GRAX - GRAXARIA")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Legenda Anomalias")));
+    EXPECT_FALSE(all.contains(QStringLiteral("TOTAL:")));
+}
+
+TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
+    const auto doc = generate();
+    // The closing date with hours and minutes, in bold.
+    const report::TextRun* closing = findRun(*doc, 0, QStringLiteral("15/12/2026 06:30"));
+    ASSERT_NE(closing, nullptr);
+    EXPECT_TRUE(doc->fonts().at(closing->font).bold);
+
+    // A long status wraps and its whole row grows: the next row starts below its last line.
+    const report::TextRun* firstLine = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO"));
+    const report::TextRun* lastLine = findRun(*doc, 0, QStringLiteral("EXTENSA DA CARCACA"));
+    ASSERT_TRUE(firstLine && lastLine);
+    EXPECT_GT(lastLine->pos.y(), firstLine->pos.y());
+    const auto nextRow = findRuns(*doc, 0, QStringLiteral("B2"));  // carcass 2's B half, the row after
+    ASSERT_EQ(nextRow.size(), 2u);
+    EXPECT_GT(nextRow[1]->pos.y(), lastLine->pos.y());
+
+    // Twenty-three lots in an 8-column grid: the ninth starts the second row.
+    const report::TextRun* lot2 = findRun(*doc, 1, QStringLiteral("2"));
+    const report::TextRun* lot108 = findRun(*doc, 1, QStringLiteral("108"));
+    ASSERT_TRUE(lot2 && lot108);
+    EXPECT_NEAR(lot108->pos.x(), lot2->pos.x(), 0.01);
+    EXPECT_GT(lot108->pos.y(), lot2->pos.y());
+
+    // Each lot's halves stay in one column.
+    for (int s = 1; s <= 22; ++s) {
+        const auto halves = findRuns(*doc, 1, QStringLiteral("T%1").arg(s));
+        ASSERT_EQ(halves.size(), 2u);
+        EXPECT_EQ(halves[0]->pos.x(), halves[1]->pos.x()) << "lot " << 100 + s;
+    }
 }
 
 }  // namespace
