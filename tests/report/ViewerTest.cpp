@@ -14,7 +14,7 @@
 #include "GTestQt.h"
 #include "PdfText.h"
 #include "ReportBuilder.h"
-#include "report/SampleReport.h"
+#include "sample_report/SampleReport.h"
 #include "report/viewer/PageGeometry.h"
 #include "report/viewer/Viewer.h"
 
