@@ -31,11 +31,14 @@
 
 namespace {
 
+// Five chambers over some forty pages.
+constexpr int kRows = 2000;
+
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         report::sample::Options options;
-        options.rows = 300;
+        options.rows = kRows;
         m_sample = std::make_unique<report::sample::SampleReport>(options);
         m_window = std::make_unique<TCF_Preview7>();
         m_window->attach(m_sample->report());
@@ -45,7 +48,9 @@ protected:
         QApplication::processEvents();
     }
 
-    void finish() { QTRY_VERIFY_WITH_TIMEOUT(!viewer().isGenerating(), 20000); }
+    void finish() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !viewer().isGenerating(); }, 20000));
+    }
 
     report::Viewer& viewer() { return *m_window->ppViewer1; }
     TNumEdit& pageBox() { return *m_window->NumEdit1; }
@@ -140,7 +145,7 @@ TEST_F(PreviewTest, GoingToAPageNotLaidOutYetShowsItOnceItIs) {
     ASSERT_LT(viewer().pageCount(), 6);
     typePage(QStringLiteral("6"));
     EXPECT_EQ(viewer().absolutePageNo(), 1);
-    QTRY_COMPARE(viewer().absolutePageNo(), 6);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer().absolutePageNo() == 6; }, 20000));
     EXPECT_EQ(pageBox().Value(), 6);
 }
 
@@ -251,7 +256,7 @@ TEST_F(PreviewTest, SearchGoesOnWhileThePagesAreLaidOut) {
     QTest::keyClicks(&find, QStringLiteral("legenda habilitacoes"));  // on the summary, the last pages
     QTest::keyClick(&find, Qt::Key_Return);
     EXPECT_EQ(m_window->lblLocaliza->text(), QStringLiteral("Procurando ..."));
-    QTRY_COMPARE_WITH_TIMEOUT(viewer().currentHighlight(), 0, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer().currentHighlight() == 0; }, 20000));
     EXPECT_EQ(viewer().absolutePageNo() - 1, viewer().highlights().front().page);
     EXPECT_GE(viewer().highlights().front().page, viewer().document()->outline().back().page);
     finish();
@@ -346,6 +351,7 @@ TEST_F(PreviewTest, PrintsWithTheSharedPrinterSettingsAndKeepsTheDialogsChoices)
             auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
             ASSERT_NE(copies, nullptr);
             copies->setValue(2);
+            dialog.accept();  // where the print dialog applies its choices
         },
         QDialog::Accepted);
     m_window->B_Imprime->click();
@@ -368,7 +374,7 @@ TEST_F(PreviewTest, PrintsWithTheSharedPrinterSettingsAndKeepsTheDialogsChoices)
 
 TEST(PreviewIncrementalTest, AnErrorOnALaterPageIsExplainedWhenPrintingAndRetriedFromThePageBox) {
     report::sample::Options options;
-    options.rows = 300;
+    options.rows = kRows;
     report::sample::SampleReport sample(options);
     bool failing = true;
     int chambers = 0;
@@ -383,7 +389,8 @@ TEST(PreviewIncrementalTest, AnErrorOnALaterPageIsExplainedWhenPrintingAndRetrie
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTRY_COMPARE_WITH_TIMEOUT(messages.messages().size(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.messages().isEmpty(); }, 20000));
+    ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("conexão perdida"));
     EXPECT_FALSE(window.Executed);
     const int laidOut = window.ppViewer1->pageCount();
@@ -404,7 +411,7 @@ TEST(PreviewIncrementalTest, AnErrorOnALaterPageIsExplainedWhenPrintingAndRetrie
     ASSERT_EQ(QApplication::focusWidget(), window.NumEdit1);
     QTest::keyClick(window.NumEdit1, Qt::Key_G, Qt::ControlModifier);
     EXPECT_TRUE(window.Executed);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.ppViewer1->isGenerating(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.ppViewer1->isGenerating(); }, 20000));
     EXPECT_TRUE(window.ppViewer1->isPageCountFinal());
     EXPECT_GT(window.ppViewer1->pageCount(), laidOut);
     EXPECT_EQ(sample.printings(), 2);
