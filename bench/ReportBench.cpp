@@ -24,6 +24,7 @@
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
+#include "report/viewer/Viewer.h"
 #include "sample_report/SampleReport.h"
 
 namespace {
