@@ -1,27 +1,31 @@
 // The sample report at 1,000 and 10,000 carcass halves: layout of all pages,
-// time to the first page, PDF export (and its bytes per page), peak memory, and
+// time to the first page, PDF export (and its bytes per page), peak memory,
 // layout plus painting against painting the same drawing items with bare
-// QPainter calls in the same run.
+// QPainter calls in the same run, and the preview window's time to its first
+// page with the outline and thumbnails shown against without them.
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QProcess>
+#include <QTabWidget>
 
 #include <benchmark/benchmark.h>
 
+#include "U_Preview7.h"
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
-#include "report/SampleReport.h"
+#include "report/viewer/Viewer.h"
+#include "sample_report/SampleReport.h"
 
 namespace {
 
@@ -148,6 +152,36 @@ void LayoutPaintVsBarePaint(benchmark::State& state) {
     state.counters["ratio"] = engineNs / bareNs;
 }
 
+// From opening the preview window to its first page painted, with the outline
+// and thumbnails beside the pages and without them, timed side by side.
+double previewFirstPageNs(sample::SampleReport& s, bool navigation) {
+    QElapsedTimer timer;
+    timer.start();
+    TCF_Preview7 window;
+    window.pcNavegacao->setVisible(navigation);
+    window.resize(1280, 800);
+    window.attach(s.report());
+    window.show();
+    window.NumEdit1Enter();  // what the page box's first focus does
+    window.repaint();
+    const double ns = double(timer.nsecsElapsed());
+    benchmark::DoNotOptimize(window.ppViewer1->pageCount());
+    return ns;
+}
+
+void PreviewFirstPage(benchmark::State& state) {
+    auto s = makeSample(int(state.range(0)));
+    double withNs = 0;
+    double withoutNs = 0;
+    for (auto _ : state) {
+        withNs += previewFirstPageNs(*s, true);
+        withoutNs += previewFirstPageNs(*s, false);
+    }
+    state.counters["with_outline_thumbnails_ms"] = withNs / 1e6 / double(state.iterations());
+    state.counters["without_ms"] = withoutNs / 1e6 / double(state.iterations());
+    state.counters["ratio"] = withNs / withoutNs;
+}
+
 std::optional<long> statusKiB(const char* key) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly)) {
@@ -200,6 +234,7 @@ BENCHMARK(Layout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PdfExport)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LayoutPaintVsBarePaint)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PreviewFirstPage)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -208,7 +243,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (argc == 3 && qstrcmp(argv[1], kPeakChild) == 0) {
         return peakChild(QByteArray(argv[2]).toInt());

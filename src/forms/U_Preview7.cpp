@@ -5,19 +5,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "C_Print_Form7.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
+#include "report/PdfExport.h"
+#include "report/viewer/OutlineView.h"
+#include "report/viewer/ThumbnailView.h"
 #include "report/viewer/Viewer.h"
 
 TCF_Preview7* CF_Preview7 = nullptr;
@@ -61,6 +75,15 @@ struct ZoomItem {
     int percentage;
     report::ZoomSetting setting;
 };
+QString choosePdfFileName(QWidget* parent, const QString& suggested) {
+    QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested,
+                                                QStringLiteral("Arquivos PDF (*.pdf)"));
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
+        name += QStringLiteral(".pdf");
+    }
+    return name;
+}
+
 constexpr ZoomItem kZoomItems[] = {
     {"Largura da Página", 0, report::ZoomSetting::PageWidth},
     {"Página Inteira", 0, report::ZoomSetting::WholePage},
@@ -111,6 +134,9 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
                         QStyle::SP_DialogCloseButton);
     B_Imprime = toolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                            QStringLiteral("Imprimir o relatório"), QStyle::SP_FileDialogDetailedView);
+    B_SalvaPDF =
+        toolButton(QStringLiteral("B_SalvaPDF"), QStringLiteral("Salva P&DF"),
+                   QStringLiteral("Salvar as páginas em um arquivo PDF"), QStyle::SP_DialogSaveButton);
     ToolButton7 = new QWidget(ToolBar1);
     ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
     ToolButton7->setFixedWidth(8);
@@ -126,9 +152,9 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     QVBoxLayout* pages = captionedGroup(Panel2, Label2);
     auto* pageRow = new QHBoxLayout();
     pages->addLayout(pageRow);
-    SpeedButton3 = pageButton(QStringLiteral("SpeedButton3"), QStyle::SP_MediaSkipBackward,
+    SpeedButton3 = pageButton(Panel2, QStringLiteral("SpeedButton3"), QStyle::SP_MediaSkipBackward,
                               QStringLiteral("Primeira página"));
-    SpeedButton4 = pageButton(QStringLiteral("SpeedButton4"), QStyle::SP_MediaSeekBackward,
+    SpeedButton4 = pageButton(Panel2, QStringLiteral("SpeedButton4"), QStyle::SP_MediaSeekBackward,
                               QStringLiteral("Página anterior"));
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
@@ -142,9 +168,9 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     bold.setPixelSize(13);
     NumEdit1->setFont(bold);
     NumEdit1->setFixedWidth(70);
-    SpeedButton5 = pageButton(QStringLiteral("SpeedButton5"), QStyle::SP_MediaSeekForward,
+    SpeedButton5 = pageButton(Panel2, QStringLiteral("SpeedButton5"), QStyle::SP_MediaSeekForward,
                               QStringLiteral("Próxima página"));
-    SpeedButton6 = pageButton(QStringLiteral("SpeedButton6"), QStyle::SP_MediaSkipForward,
+    SpeedButton6 = pageButton(Panel2, QStringLiteral("SpeedButton6"), QStyle::SP_MediaSkipForward,
                               QStringLiteral("Última página"));
     for (QWidget* w : {static_cast<QWidget*>(SpeedButton3), static_cast<QWidget*>(SpeedButton4),
                        static_cast<QWidget*>(NumEdit1), static_cast<QWidget*>(SpeedButton5),
@@ -165,13 +191,22 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     }
     zoom->addWidget(AdrockComboBox1);
     groups->addWidget(Panel3);
+    buildFindGroup();
+    groups->addWidget(Panel5);
     groups->addStretch();
 
-    ppViewer1 = new report::Viewer(this);
+    splPaginas = new QSplitter(Qt::Horizontal, this);
+    splPaginas->setObjectName(QStringLiteral("splPaginas"));
+    ppViewer1 = new report::Viewer(splPaginas);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setFrameShape(QFrame::NoFrame);
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(ppViewer1, 1);
+    buildNavigation(splPaginas);
+    splPaginas->addWidget(pcNavegacao);
+    splPaginas->addWidget(ppViewer1);
+    splPaginas->setStretchFactor(1, 1);
+    splPaginas->setCollapsible(1, false);
+    layout->addWidget(splPaginas, 1);
     Label1 = new QLabel(QStringLiteral("Label1"), ppViewer1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->hide();  // designed inside the viewer's area, behind the pages
@@ -190,10 +225,14 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Imprime1 = menuItem(PopupMenu1, QStringLiteral("Imprime1"), QStringLiteral("Imprime"),
                         QKeySequence(Qt::CTRL | Qt::Key_P));
+    SalvaPDF1 = menuItem(PopupMenu1, QStringLiteral("SalvaPDF1"), QStringLiteral("Salva PDF ..."),
+                         QKeySequence(Qt::CTRL | Qt::Key_S));
     N1 = PopupMenu1->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     Irparapgina1 = menuItem(PopupMenu1, QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
                             QKeySequence(Qt::CTRL | Qt::Key_G));
+    Localiza1 = menuItem(PopupMenu1, QStringLiteral("Localiza1"), QStringLiteral("Localiza ..."),
+                         QKeySequence(Qt::CTRL | Qt::Key_F));
     Zoom1 = menuItem(PopupMenu1, QStringLiteral("Zoom1"), QStringLiteral("Zoom"),
                      QKeySequence(Qt::CTRL | Qt::Key_Z));
     N3 = PopupMenu1->addSeparator();
@@ -212,16 +251,34 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     connect(SpeedButton4, &QToolButton::clicked, ppViewer1, &report::Viewer::priorPage);
     connect(SpeedButton5, &QToolButton::clicked, ppViewer1, &report::Viewer::nextPage);
     connect(SpeedButton6, &QToolButton::clicked, ppViewer1, &report::Viewer::lastPage);
+    connect(B_SalvaPDF, &QToolButton::clicked, this, &TCF_Preview7::B_SalvaPDFClick);
     connect(Imprime1, &QAction::triggered, B_Imprime, &QToolButton::click);
+    connect(SalvaPDF1, &QAction::triggered, B_SalvaPDF, &QToolButton::click);
     connect(Sair1, &QAction::triggered, B_Sair, &QToolButton::click);
-    connect(Irparapgina1, &QAction::triggered, this, [this] { NumEdit1->setFocus(Qt::ShortcutFocusReason); });
+    connect(Irparapgina1, &QAction::triggered, this, &TCF_Preview7::Irparapgina1Click);
+    connect(Localiza1, &QAction::triggered, this, [this] {
+        edtLocaliza->setFocus(Qt::ShortcutFocusReason);
+        edtLocaliza->selectAll();
+    });
     connect(Zoom1, &QAction::triggered, this, [this] { AdrockComboBox1->setFocus(Qt::ShortcutFocusReason); });
     connect(AdrockComboBox1, &QComboBox::currentIndexChanged, this, &TCF_Preview7::AdrockComboBox1Change);
     connect(ppViewer1, &report::Viewer::pageChanged, this, &TCF_Preview7::ppViewer1PageChange);
     connect(ppViewer1, &report::Viewer::statusChanged, this, &TCF_Preview7::ppViewer1StatusChange);
-    connect(ppViewer1, &report::Viewer::generationFailed, this,
-            [this](const QString& message) { ui::showError(message, this); });
+    connect(ppViewer1, &report::Viewer::generationFailed, this, &TCF_Preview7::ppViewer1GenerationFailed);
+    connect(ppViewer1, &report::Viewer::pagesLaidOut, this, &TCF_Preview7::searchNewPages);
+    connect(ppViewer1, &report::Viewer::documentChanged, this, [this] {
+        m_search.setQuery(m_search.query());
+        m_hit = -1;
+        showSearchState();
+    });
+    // After a choice in the outline or the thumbnails the page keys work again at once.
+    connect(tvIndice, &report::OutlineView::pageChosen, this,
+            [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
+    connect(lvMiniaturas, &report::ThumbnailView::pageChosen, this,
+            [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
     NumEdit1->installEventFilter(this);
+    edtLocaliza->installEventFilter(this);
+    m_chooseFileName = choosePdfFileName;
 
     setTabOrder(NumEdit1, AdrockComboBox1);
     NumEdit1->setFocus();
@@ -234,8 +291,57 @@ TCF_Preview7::~TCF_Preview7() {
     }
 }
 
-QToolButton* TCF_Preview7::pageButton(const QString& name, int icon, const QString& hint) {
-    auto* b = new QToolButton(Panel2);
+void TCF_Preview7::buildFindGroup() {
+    Panel5 = panel(QStringLiteral("Panel5"), Panel4, QFrame::Sunken);
+    Label4 = navyLabel(QStringLiteral("Label4"), QStringLiteral("Localizar"), Panel5);
+    QVBoxLayout* find = captionedGroup(Panel5, Label4);
+    auto* row = new QHBoxLayout();
+    find->addLayout(row);
+    edtLocaliza = new QLineEdit(Panel5);
+    edtLocaliza->setObjectName(QStringLiteral("edtLocaliza"));
+    edtLocaliza->setToolTip(
+        QStringLiteral("Texto a localizar nas páginas (Ctrl+F; F3: próxima, Shift+F3: anterior)"));
+    edtLocaliza->setPlaceholderText(QStringLiteral("Localizar ..."));
+    edtLocaliza->setClearButtonEnabled(true);
+    edtLocaliza->setFixedWidth(180);
+    B_LocalizaAnterior = pageButton(Panel5, QStringLiteral("B_LocalizaAnterior"), QStyle::SP_ArrowUp,
+                                    QStringLiteral("Ocorrência anterior (Shift+F3)"));
+    B_LocalizaProxima = pageButton(Panel5, QStringLiteral("B_LocalizaProxima"), QStyle::SP_ArrowDown,
+                                   QStringLiteral("Próxima ocorrência (F3)"));
+    lblLocaliza = new QLabel(Panel5);
+    lblLocaliza->setObjectName(QStringLiteral("lblLocaliza"));
+    lblLocaliza->setMinimumWidth(90);
+    row->addWidget(edtLocaliza);
+    row->addWidget(B_LocalizaAnterior);
+    row->addWidget(B_LocalizaProxima);
+    row->addWidget(lblLocaliza);
+    connect(B_LocalizaAnterior, &QToolButton::clicked, this, [this] { edtLocalizaFind(-1); });
+    connect(B_LocalizaProxima, &QToolButton::clicked, this, [this] { edtLocalizaFind(1); });
+    connect(edtLocaliza, &QLineEdit::returnPressed, this, [this] { edtLocalizaFind(1); });
+    connect(edtLocaliza, &QLineEdit::textEdited, this, [this] {
+        // A new text is searched on the next Enter or F3.
+        m_search.setQuery(QString());
+        m_hit = -1;
+        m_seeking = false;
+        ppViewer1->setHighlights({}, -1);
+        showSearchState();
+    });
+}
+
+void TCF_Preview7::buildNavigation(QWidget* parent) {
+    pcNavegacao = new QTabWidget(parent);
+    pcNavegacao->setObjectName(QStringLiteral("pcNavegacao"));
+    tvIndice = new report::OutlineView(ppViewer1, pcNavegacao);
+    tvIndice->setObjectName(QStringLiteral("tvIndice"));
+    lvMiniaturas = new report::ThumbnailView(ppViewer1, pcNavegacao);
+    lvMiniaturas->setObjectName(QStringLiteral("lvMiniaturas"));
+    pcNavegacao->addTab(tvIndice, QStringLiteral("Índice"));
+    pcNavegacao->addTab(lvMiniaturas, QStringLiteral("Miniaturas"));
+    pcNavegacao->setMinimumWidth(170);
+}
+
+QToolButton* TCF_Preview7::pageButton(QWidget* parent, const QString& name, int icon, const QString& hint) {
+    auto* b = new QToolButton(parent);
     b->setObjectName(name);
     b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
     b->setToolTip(hint);
@@ -271,6 +377,23 @@ void TCF_Preview7::FormShow() {
 }
 
 bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == NumEdit1 || watched == edtLocaliza) && event->type() == QEvent::ShortcutOverride) {
+        // The window's menu short-cuts win over the edit boxes' own (Ctrl+Z is not undo here).
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : PopupMenu1->actions()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    if (watched == edtLocaliza && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F3) {
+            edtLocalizaFind(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+            return true;
+        }
+    }
     if (watched == NumEdit1) {
         switch (event->type()) {
             case QEvent::FocusIn: {
@@ -292,17 +415,6 @@ bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
                 }
                 break;
             }
-            case QEvent::ShortcutOverride: {
-                // The window's menu short-cuts win over the edit box's own (Ctrl+Z is not undo here).
-                const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-                for (const QAction* action : PopupMenu1->actions()) {
-                    if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
-                        event->ignore();
-                        return true;
-                    }
-                }
-                break;
-            }
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 NumEdit1KeyDown(key->key(), key->modifiers());
@@ -320,10 +432,27 @@ void TCF_Preview7::NumEdit1Enter() {
         return;
     }
     try {
+        m_generationError.clear();
         ppViewer1->generate();
         Executed = true;
     } catch (const std::exception& e) {
-        ui::showError(QString::fromUtf8(e.what()), this);
+        m_generationError = QString::fromUtf8(e.what());
+        ui::showError(m_generationError, this);
+    }
+}
+
+void TCF_Preview7::ppViewer1GenerationFailed(const QString& message) {
+    // The pages laid out stay on view; the next entry into the page box tries again.
+    Executed = false;
+    m_generationError = message;
+    ui::showError(message, this);
+}
+
+void TCF_Preview7::Irparapgina1Click() {
+    if (NumEdit1->hasFocus()) {
+        NumEdit1Enter();  // already there: Ctrl+G still counts as entering the box
+    } else {
+        NumEdit1->setFocus(Qt::ShortcutFocusReason);
     }
 }
 
@@ -372,8 +501,165 @@ void TCF_Preview7::ppViewer1StatusChange() {
     L_Status->setText(ppViewer1->statusText());
 }
 
+QString TCF_Preview7::defaultPdfFileName() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        .filePath(QStringLiteral("Report.pdf"));
+}
+
+bool TCF_Preview7::pagesReadyFor(const QString& what) {
+    if (!ppViewer1->report()) {
+        return false;
+    }
+    if (ppViewer1->completeGeneration()) {
+        return true;
+    }
+    const QString retry = QStringLiteral("Para gerá-lo de novo, volte à caixa de página (Ctrl+G).");
+    QString text;
+    if (ppViewer1->hasFailed()) {
+        text = QStringLiteral(
+                   "Não é possível %1: a geração do relatório parou após a página %2 com o erro:\n%3\n%4")
+                   .arg(what)
+                   .arg(ppViewer1->pageCount())
+                   .arg(ppViewer1->failure(), retry);
+    } else if (!m_generationError.isEmpty()) {
+        text = QStringLiteral("Não é possível %1: o relatório não foi gerado, com o erro:\n%2\n%3")
+                   .arg(what, m_generationError, retry);
+    } else {
+        text = QStringLiteral("Não é possível %1: o relatório ainda não foi gerado.").arg(what);
+    }
+    ui::showMessage(ui::MessageKind::Warning, text, this);
+    return false;
+}
+
 void TCF_Preview7::B_ImprimeClick() {
-    ppViewer1->print();
+    if (ppViewer1->isBusy() && !ppViewer1->isGenerating()) {
+        return;  // already printing
+    }
+    if (!pagesReadyFor(QStringLiteral("imprimir"))) {
+        return;
+    }
+    // The shared printer settings: what the report window's printer set-up chose,
+    // and what is chosen here is kept for the next printing.
+    QPrinter& printer = TCF_Print_Form7::printer();
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setMinMax(1, ppViewer1->pageCount());
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!ppViewer1->print(printer)) {
+        ui::showMessage(
+            ui::MessageKind::Error,
+            QStringLiteral("Não foi possível imprimir em \"%1\".")
+                .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()),
+            this);
+    }
+}
+
+void TCF_Preview7::B_SalvaPDFClick() {
+    if (ppViewer1->isBusy() && !ppViewer1->isGenerating()) {
+        return;
+    }
+    if (!pagesReadyFor(QStringLiteral("salvar o PDF"))) {
+        return;
+    }
+    const QString fileName = m_chooseFileName ? m_chooseFileName(this, defaultPdfFileName()) : QString();
+    if (fileName.isEmpty()) {
+        return;
+    }
+    // Written aside and renamed at the end: a failure leaves no half-written file
+    // (and an older file of that name untouched).
+    QSaveFile file(fileName);
+    bool saved = file.open(QIODevice::WriteOnly) && report::exportPdf(*ppViewer1->document(), &file);
+    saved = saved && file.commit();
+    if (!saved) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        ui::showMessage(ui::MessageKind::Error,
+                        QStringLiteral("Não foi possível salvar o arquivo \"%1\".\n%2")
+                            .arg(QDir::toNativeSeparators(fileName), reason),
+                        this);
+        return;
+    }
+    L_Status->setText(QStringLiteral("Arquivo salvo: %1").arg(QDir::toNativeSeparators(fileName)));
+}
+
+void TCF_Preview7::edtLocalizaFind(int direction) {
+    const QString text = edtLocaliza->text();
+    if (text.trimmed().isEmpty()) {
+        return;
+    }
+    if (text != m_search.query()) {
+        m_search.setQuery(text);
+        m_hit = -1;
+    }
+    if (const auto document = ppViewer1->document()) {
+        m_search.update(*document, ppViewer1->pageCount());
+    }
+    const auto& hits = m_search.hits();
+    const int count = int(hits.size());
+    if (count == 0) {
+        m_seeking = true;  // a hit on a page still to come is shown when it is laid out
+        ppViewer1->setHighlights({}, -1);
+        showSearchState();
+        return;
+    }
+    m_seeking = false;
+    if (m_hit < 0) {
+        // From the page shown: the first hit on it or after it, or the last before it.
+        const int page = std::max(0, ppViewer1->absolutePageNo() - 1);
+        if (direction > 0) {
+            m_hit = std::max(0, m_search.firstHitFrom(page));
+        } else {
+            const int next = m_search.firstHitFrom(page + 1);
+            m_hit = (next < 0 ? count : next) - 1;
+            if (m_hit < 0) {
+                m_hit = count - 1;
+            }
+        }
+    } else {
+        m_hit = (m_hit + direction + count) % count;
+    }
+    ppViewer1->setHighlights(hits, m_hit);
+    ppViewer1->showHit(hits[size_t(m_hit)]);
+    showSearchState();
+}
+
+void TCF_Preview7::searchNewPages() {
+    const auto document = ppViewer1->document();
+    if (m_search.query().trimmed().isEmpty() || !document) {
+        return;
+    }
+    if (!m_search.update(*document, ppViewer1->pageCount())) {
+        showSearchState();
+        return;
+    }
+    const auto& hits = m_search.hits();
+    if (m_seeking && !hits.empty()) {
+        m_seeking = false;
+        m_hit = 0;
+        ppViewer1->setHighlights(hits, m_hit);
+        ppViewer1->showHit(hits.front());
+    } else {
+        m_hit = std::min(m_hit, int(hits.size()) - 1);
+        ppViewer1->setHighlights(hits, m_hit);
+    }
+    showSearchState();
+}
+
+void TCF_Preview7::showSearchState() {
+    QString text;
+    if (!m_search.query().trimmed().isEmpty()) {
+        const int count = int(m_search.hits().size());
+        if (m_hit >= 0) {
+            text = QStringLiteral("%1 de %2").arg(m_hit + 1).arg(count);
+        } else if (count == 0) {
+            text = ppViewer1->isGenerating() ? QStringLiteral("Procurando ...")
+                                             : QStringLiteral("Não encontrado");
+        }
+    }
+    lblLocaliza->setText(text);
 }
 
 void TCF_Preview7::B_SairClick() {

@@ -1,25 +1,36 @@
 #pragma once
 
+#include <functional>
+
 #include <QDialog>
+
+#include "report/TextSearch.h"
 
 class QAction;
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
+class QSplitter;
+class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TNumEdit;
 
 namespace report {
+class OutlineView;
 class Report;
+class ThumbnailView;
 class Viewer;
 }  // namespace report
 
 // The preview window: one generated report on screen, page by page, with page
-// buttons, a page-number box, a zoom list, a status line and printing. The
-// report is generated when the page box first receives the focus in a showing,
-// which happens as soon as the window is activated.
+// buttons, a page-number box, a zoom list, a status line and printing; beside
+// the pages the report's outline and page thumbnails, above them a find box,
+// and the pages can be saved as PDF. The report is generated when the page box
+// first receives the focus in a showing, which happens as soon as the window is
+// activated.
 class TCF_Preview7 : public QDialog {
     Q_OBJECT
 public:
@@ -58,9 +69,29 @@ public:
     QAction* N3;
     QAction* Sair1;
     QComboBox* AdrockComboBox1;
+    QToolButton* B_SalvaPDF;
+    QFrame* Panel5;
+    QLabel* Label4;
+    QLineEdit* edtLocaliza;
+    QToolButton* B_LocalizaAnterior;
+    QToolButton* B_LocalizaProxima;
+    QLabel* lblLocaliza;
+    QSplitter* splPaginas;
+    QTabWidget* pcNavegacao;
+    report::OutlineView* tvIndice;
+    report::ThumbnailView* lvMiniaturas;
+    QAction* SalvaPDF1;
+    QAction* Localiza1;
 
     // The report has been generated into the viewer during this showing.
     bool Executed = false;
+
+    // Asks where to save the PDF, starting from a suggested file name; an empty
+    // answer cancels. The platform's file dialog unless another is set.
+    using FileNameChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    void setFileNameChooser(FileNameChooser chooser) { m_chooseFileName = std::move(chooser); }
+    // "Report.pdf" in the user's documents folder.
+    static QString defaultPdfFileName();
 
     void FormShow();
     void NumEdit1Enter();
@@ -71,15 +102,32 @@ public:
     void ppViewer1StatusChange();
     void B_ImprimeClick();
     void B_SairClick();
+    void B_SalvaPDFClick();
+    // Shows the next (direction 1) or previous (-1) place where the find box's text is printed.
+    void edtLocalizaFind(int direction);
+    void Irparapgina1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QToolButton* pageButton(const QString& name, int icon, const QString& hint);
+    QToolButton* pageButton(QWidget* parent, const QString& name, int icon, const QString& hint);
+    void buildFindGroup();
+    void buildNavigation(QWidget* parent);
+    // True when every page is laid out for printing or saving; otherwise tells
+    // the user why not (what: the verb in the message).
+    bool pagesReadyFor(const QString& what);
+    void searchNewPages();
+    void showSearchState();
+    void ppViewer1GenerationFailed(const QString& message);
 
-    bool m_entered = false;  // the page box has had the focus in this showing
+    bool m_entered = false;     // the page box has had the focus in this showing
+    QString m_generationError;  // why the last generation stopped
+    FileNameChooser m_chooseFileName;
+    report::TextSearch m_search;
+    int m_hit = -1;          // the hit being shown, -1 for none
+    bool m_seeking = false;  // asked for a hit that may come with later pages
 };
 
 // The module-wide reference to the preview window being shown.

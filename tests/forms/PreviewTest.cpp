@@ -1,11 +1,19 @@
-// The preview window over the sample report, with real widgets offscreen.
+// The preview window over the sample report, with real widgets offscreen,
+// generating its pages as the viewer does for the user: a page at a time.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -14,25 +22,34 @@
 #include "GTestQt.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
+#include "PdfText.h"
 #include "U_Preview7.h"
-#include "report/SampleReport.h"
+#include "report/viewer/OutlineView.h"
+#include "report/viewer/ThumbnailView.h"
 #include "report/viewer/Viewer.h"
+#include "sample_report/SampleReport.h"
 
 namespace {
+
+// Five chambers over some forty pages.
+constexpr int kRows = 2000;
 
 class PreviewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         report::sample::Options options;
-        options.rows = 300;
+        options.rows = kRows;
         m_sample = std::make_unique<report::sample::SampleReport>(options);
         m_window = std::make_unique<TCF_Preview7>();
-        m_window->ppViewer1->setIncremental(false);
         m_window->attach(m_sample->report());
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         QApplication::processEvents();
+    }
+
+    void finish() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !viewer().isGenerating(); }, 20000));
     }
 
     report::Viewer& viewer() { return *m_window->ppViewer1; }
@@ -52,6 +69,7 @@ protected:
 
 TEST_F(PreviewTest, OpeningGeneratesTheReportWithoutAClick) {
     EXPECT_TRUE(m_window->Executed);
+    finish();
     EXPECT_GT(viewer().pageCount(), 3);
     EXPECT_EQ(viewer().absolutePageNo(), 1);
     EXPECT_EQ(pageBox().Value(), 1);
@@ -60,6 +78,7 @@ TEST_F(PreviewTest, OpeningGeneratesTheReportWithoutAClick) {
 }
 
 TEST_F(PreviewTest, PageBoxGoesToTypedPages) {
+    finish();
     typePage(QStringLiteral("3"));
     EXPECT_EQ(viewer().absolutePageNo(), 3);
 
@@ -74,6 +93,7 @@ TEST_F(PreviewTest, PageBoxGoesToTypedPages) {
 }
 
 TEST_F(PreviewTest, PageKeysAndButtons) {
+    finish();
     pageBox().setFocus();
     QTest::keyClick(&pageBox(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
@@ -118,6 +138,284 @@ TEST_F(PreviewTest, PastedDecimalPageIsAnErrorAndTheWindowStays) {
     EXPECT_EQ(viewer().absolutePageNo(), 1);
     EXPECT_TRUE(m_window->isVisible());
     QLocale::setDefault(saved);
+}
+
+TEST_F(PreviewTest, GoingToAPageNotLaidOutYetShowsItOnceItIs) {
+    ASSERT_TRUE(viewer().isGenerating());
+    ASSERT_LT(viewer().pageCount(), 6);
+    typePage(QStringLiteral("6"));
+    EXPECT_EQ(viewer().absolutePageNo(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer().absolutePageNo() == 6; }, 20000));
+    EXPECT_EQ(pageBox().Value(), 6);
+}
+
+void clickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
+    tree.scrollToItem(item);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+}
+
+TEST_F(PreviewTest, OutlineHasANodePerChamberWithItsPagesAndLeadsToThem) {
+    QTreeWidget& tree = *m_window->tvIndice;
+    EXPECT_LE(tree.topLevelItemCount(), 1);  // filled in as pages are laid out
+    finish();
+    const auto& outline = viewer().document()->outline();
+    ASSERT_EQ(tree.topLevelItemCount(), int(m_sample->data().chambers.size()) + 1);
+    ASSERT_EQ(size_t(tree.topLevelItemCount()), outline.size());
+    int pages = 0;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* node = tree.topLevelItem(i);
+        EXPECT_EQ(node->text(0), outline[size_t(i)].caption);
+        ASSERT_EQ(node->childCount(), outline[size_t(i)].lastPage - outline[size_t(i)].page + 1);
+        EXPECT_EQ(node->child(0)->text(0), QStringLiteral("Página %1").arg(outline[size_t(i)].page + 1));
+        pages += node->childCount();
+    }
+    EXPECT_EQ(pages, viewer().pageCount());
+    EXPECT_TRUE(tree.topLevelItem(0)->text(0).startsWith(QStringLiteral("Câmara: ")));
+    EXPECT_EQ(tree.topLevelItem(tree.topLevelItemCount() - 1)->text(0), QStringLiteral("Resumo"));
+
+    clickItem(tree, tree.topLevelItem(2));
+    EXPECT_EQ(viewer().absolutePageNo(), outline[2].page + 1);
+    EXPECT_EQ(pageBox().Value(), outline[2].page + 1);
+    EXPECT_EQ(QApplication::focusWidget(), &pageBox());  // the page keys work at once
+
+    QTreeWidgetItem* node = tree.topLevelItem(1);
+    node->setExpanded(true);
+    clickItem(tree, node->child(node->childCount() - 1));
+    EXPECT_EQ(viewer().absolutePageNo(), outline[1].lastPage + 1);
+}
+
+TEST_F(PreviewTest, ThumbnailsDrawOnlyWhatIsSeenOfThePagesAlreadyLaidOut) {
+    report::ThumbnailView& strip = *m_window->lvMiniaturas;
+    m_window->pcNavegacao->setCurrentWidget(&strip);
+    finish();
+    ASSERT_EQ(strip.model()->rowCount(), viewer().pageCount());
+    strip.grab();
+    EXPECT_GT(strip.drawnCount(), 0);
+    EXPECT_LT(strip.drawnCount(), viewer().pageCount());
+    EXPECT_EQ(strip.currentIndex().row(), 0);  // the page shown is marked
+
+    const QModelIndex last = strip.model()->index(viewer().pageCount() - 1, 0);
+    strip.scrollTo(last);
+    strip.grab();
+    QTest::mouseClick(strip.viewport(), Qt::LeftButton, {}, strip.visualRect(last).center());
+    EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
+    m_window->SpeedButton3->click();
+    EXPECT_EQ(strip.currentIndex().row(), 0);
+    EXPECT_EQ(m_sample->printings(), 1);  // drawn from the laid-out pages, never by laying out again
+}
+
+TEST_F(PreviewTest, FindBoxGoesFromHitToHitIgnoringCaseAndAccents) {
+    finish();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QLineEdit& find = *m_window->edtLocaliza;
+    ASSERT_EQ(QApplication::focusWidget(), &find);
+    // "Total de Meias Carcaças na Câmara:" heads every chamber.
+    QTest::keyClicks(&find, QStringLiteral("MEIAS CARCACAS na camara"));
+    QTest::keyClick(&find, Qt::Key_Return);
+    const auto hits = viewer().highlights();
+    const int chambers = int(m_sample->data().chambers.size());
+    ASSERT_EQ(int(hits.size()), chambers);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int hit;
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_F3, Qt::NoModifier, 1},
+        {Qt::Key_F3, Qt::NoModifier, 2},
+        {Qt::Key_F3, Qt::ShiftModifier, 1},
+        {Qt::Key_F3, Qt::ShiftModifier, 0},
+        {Qt::Key_F3, Qt::ShiftModifier, chambers - 1},  // round to the last
+        {Qt::Key_F3, Qt::NoModifier, 0},
+    };
+    EXPECT_EQ(viewer().currentHighlight(), 0);
+    for (const Step& step : steps) {
+        QTest::keyClick(&find, step.key, step.modifiers);
+        SCOPED_TRACE(step.hit);
+        EXPECT_EQ(viewer().currentHighlight(), step.hit);
+        const report::TextHit& hit = hits[size_t(step.hit)];
+        EXPECT_EQ(viewer().absolutePageNo(), hit.page + 1);
+        EXPECT_EQ(m_window->lblLocaliza->text(), QStringLiteral("%1 de %2").arg(step.hit + 1).arg(chambers));
+        // The marked box is the words' part of their printed line.
+        const auto runs = viewer().document()->texts(hit.page);
+        const auto line = std::find_if(runs.begin(), runs.end(), [](const report::TextRun* run) {
+            return run->text == QStringLiteral("Total de Meias Carcaças na Câmara:");
+        });
+        ASSERT_NE(line, runs.end());
+        EXPECT_GT(hit.box.left(), (*line)->pos.x() + 5);
+        EXPECT_DOUBLE_EQ(hit.box.top(), (*line)->pos.y());
+        EXPECT_LE(hit.box.right(), (*line)->boxLeft + (*line)->boxWidth + 0.01);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), &find);
+}
+
+TEST_F(PreviewTest, SearchGoesOnWhileThePagesAreLaidOut) {
+    ASSERT_TRUE(viewer().isGenerating());
+    QLineEdit& find = *m_window->edtLocaliza;
+    find.setFocus();
+    QTest::keyClicks(&find, QStringLiteral("legenda habilitacoes"));  // on the summary, the last pages
+    QTest::keyClick(&find, Qt::Key_Return);
+    EXPECT_EQ(m_window->lblLocaliza->text(), QStringLiteral("Procurando ..."));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return viewer().currentHighlight() == 0; }, 20000));
+    EXPECT_EQ(viewer().absolutePageNo() - 1, viewer().highlights().front().page);
+    EXPECT_GE(viewer().highlights().front().page, viewer().document()->outline().back().page);
+    finish();
+    EXPECT_EQ(m_window->lblLocaliza->text(), QStringLiteral("1 de 1"));
+}
+
+// Words of each page as a PDF reader finds them, against the words of the previewed pages.
+void expectSameWords(const report::Document& doc, const QString& pdf) {
+    ASSERT_EQ(pdftext::pageCount(pdf), doc.pageCount());
+    std::vector<QStringList> read(size_t(doc.pageCount()));
+    for (const pdftext::Word& word : pdftext::words(pdf)) {
+        read[size_t(word.page)] << word.text;
+    }
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        QStringList shown;
+        for (const report::TextRun* run : doc.texts(page)) {
+            shown << run->text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        shown.sort();
+        read[size_t(page)].sort();
+        EXPECT_EQ(read[size_t(page)], shown) << "page " << page + 1;
+    }
+}
+
+TEST_F(PreviewTest, SavesThePreviewedPagesAsPdf) {
+    QTemporaryDir dir;
+    QString suggested;
+    m_window->setFileNameChooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return dir.filePath(QStringLiteral("mapa.pdf"));
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);  // while pages are laid out
+    EXPECT_EQ(suggested, TCF_Preview7::defaultPdfFileName());
+    EXPECT_EQ(QFileInfo(suggested).fileName(), QStringLiteral("Report.pdf"));
+    EXPECT_TRUE(m_messages.messages().isEmpty());
+    EXPECT_FALSE(viewer().isGenerating());
+    EXPECT_EQ(m_sample->printings(), 1);
+    expectSameWords(*viewer().document(), dir.filePath(QStringLiteral("mapa.pdf")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("mapa.pdf")});
+}
+
+TEST_F(PreviewTest, AFailedSaveSaysWhyAndLeavesNoFile) {
+    finish();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("mapa.pdf")));
+    const QStringList targets = {
+        dir.filePath(QStringLiteral("falta/mapa.pdf")),  // no such folder
+        dir.filePath(QStringLiteral("mapa.pdf")),        // a folder by that name: the rename fails
+    };
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        m_messages.clear();
+        m_window->setFileNameChooser([&](QWidget*, const QString&) { return target; });
+        m_window->B_SalvaPDF->click();
+        ASSERT_EQ(m_messages.messages().size(), 1);
+        EXPECT_EQ(m_messages.messages().at(0).kind, ui::MessageKind::Error);
+        EXPECT_TRUE(m_messages.messages().at(0).text.contains(QDir::toNativeSeparators(target)));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{QStringLiteral("mapa.pdf")});
+        EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("mapa.pdf"))).isDir());
+    }
+}
+
+// The shared printer writes to a PDF file for the test; restored afterwards.
+class SharedPrinterToPdf {
+public:
+    explicit SharedPrinterToPdf(const QString& file) : m_printer(TCF_Print_Form7::printer()) {
+        m_printer.setOutputFormat(QPrinter::PdfFormat);
+        m_printer.setOutputFileName(file);
+    }
+    ~SharedPrinterToPdf() {
+        m_printer.setOutputFileName(QString());
+        m_printer.setOutputFormat(QPrinter::NativeFormat);
+        m_printer.setCopyCount(1);
+        m_printer.setPrintRange(QPrinter::AllPages);
+    }
+    QPrinter& printer() { return m_printer; }
+
+private:
+    QPrinter& m_printer;
+};
+
+TEST_F(PreviewTest, PrintsWithTheSharedPrinterSettingsAndKeepsTheDialogsChoices) {
+    finish();
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("impresso.pdf"));
+    SharedPrinterToPdf shared(out);
+    shared.printer().setPrintRange(QPrinter::PageRange);  // as the report window's printer set-up left it
+    shared.printer().setFromTo(2, 3);
+    ui::CloseDialogHelper chooseTwoCopies(
+        [](QDialog& dialog) {
+            auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+            ASSERT_NE(copies, nullptr);
+            copies->setValue(2);
+            dialog.accept();  // where the print dialog applies its choices
+        },
+        QDialog::Accepted);
+    m_window->B_Imprime->click();
+    ASSERT_TRUE(chooseTwoCopies.handled()) << chooseTwoCopies.error().toStdString();
+    EXPECT_TRUE(chooseTwoCopies.error().isEmpty()) << chooseTwoCopies.error().toStdString();
+    EXPECT_EQ(pdftext::pageCount(out), 4);  // pages 2 and 3, twice
+    EXPECT_EQ(shared.printer().copyCount(), 2);
+
+    int copiesOffered = 0;
+    ui::CloseDialogHelper look([&](QDialog& dialog) {
+        if (auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"))) {
+            copiesOffered = copies->value();
+        }
+    });
+    m_window->B_Imprime->click();
+    ASSERT_TRUE(look.handled());
+    EXPECT_EQ(copiesOffered, 2);
+    EXPECT_TRUE(m_messages.messages().isEmpty());
+}
+
+TEST(PreviewIncrementalTest, AnErrorOnALaterPageIsExplainedWhenPrintingAndRetriedFromThePageBox) {
+    report::sample::Options options;
+    options.rows = kRows;
+    report::sample::SampleReport sample(options);
+    bool failing = true;
+    int chambers = 0;
+    sample.report().detail().setBeforePrint([&](report::Band&) {
+        if (failing && ++chambers == 3) {
+            throw std::runtime_error("conexão perdida");
+        }
+    });
+    ui::MessageRecorder messages;
+    TCF_Preview7 window;
+    window.attach(sample.report());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.messages().isEmpty(); }, 20000));
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("conexão perdida"));
+    EXPECT_FALSE(window.Executed);
+    const int laidOut = window.ppViewer1->pageCount();
+    EXPECT_GE(laidOut, 2);
+
+    // Printing says why it cannot, instead of opening the print dialog for nothing.
+    messages.clear();
+    ui::CloseDialogHelper noDialog;
+    window.B_Imprime->click();
+    EXPECT_FALSE(noDialog.handled());
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Warning);
+    EXPECT_TRUE(messages.messages().at(0).text.contains(QStringLiteral("conexão perdida")));
+    EXPECT_TRUE(messages.messages().at(0).text.contains(QStringLiteral("página %1").arg(laidOut)));
+
+    // Ctrl+G in the page box is entering it again: the report is generated afresh.
+    failing = false;
+    ASSERT_EQ(QApplication::focusWidget(), window.NumEdit1);
+    QTest::keyClick(window.NumEdit1, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(window.Executed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.ppViewer1->isGenerating(); }, 20000));
+    EXPECT_TRUE(window.ppViewer1->isPageCountFinal());
+    EXPECT_GT(window.ppViewer1->pageCount(), laidOut);
+    EXPECT_EQ(sample.printings(), 2);
+    EXPECT_EQ(messages.messages().size(), 1);
 }
 
 TEST(PreviewGenerationTest, FailedGenerationIsShownOnceAndRetriedOnTheNextEntry) {

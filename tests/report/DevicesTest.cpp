@@ -19,7 +19,7 @@
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
 #include "report/PrinterOutput.h"
-#include "report/SampleReport.h"
+#include "sample_report/SampleReport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "PdfText.h"
 #include "ReportBuilder.h"
 #include "report/LayoutEngine.h"
-#include "report/SampleReport.h"
+#include "sample_report/SampleReport.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "GTestQt.h"
 #include "PdfText.h"
 #include "ReportBuilder.h"
-#include "report/SampleReport.h"
 #include "report/viewer/PageGeometry.h"
 #include "report/viewer/Viewer.h"
+#include "sample_report/SampleReport.h"
 
 namespace {
 
@@ -33,7 +33,10 @@ protected:
         m_viewer.setReport(&m_sample->report());
     }
 
-    void finish() { QTRY_VERIFY_WITH_TIMEOUT(!m_viewer.isGenerating(), 20000); }
+    // QTRY_* would return quietly from the test on a timeout; these fail it.
+    void finish() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_viewer.isGenerating(); }, 20000));
+    }
 
     std::unique_ptr<sample::SampleReport> m_sample;
     Viewer m_viewer;
@@ -192,7 +195,7 @@ TEST(ViewerErrors, AnErrorOnTheFirstPageReachesTheCaller) {
     EXPECT_EQ(viewer.pageCount(), 0);
     t.report.setBeforePrint({});
     viewer.generate();
-    QTRY_VERIFY(!viewer.isGenerating());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.isGenerating(); }, 5000));
     EXPECT_EQ(viewer.pageCount(), 1);
 }
 
@@ -211,7 +214,7 @@ TEST(ViewerErrors, AnErrorOnALaterPageStopsGenerationAndSaysWhy) {
     viewer.setReport(&t.report);
     QSignalSpy failed(&viewer, &Viewer::generationFailed);
     viewer.generate();
-    QTRY_COMPARE(failed.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.count() == 1; }, 5000));
     EXPECT_EQ(viewer.statusText(), QStringLiteral("conexão perdida"));
     EXPECT_EQ(viewer.absolutePageNo(), 1);
     EXPECT_GE(viewer.pageCount(), 2);

@@ -64,6 +64,9 @@ void Block::append(const Block& other, double dx, double dy) {
     for (double b : other.fallbackBreaks) {
         fallbackBreaks.push_back(b + dy);
     }
+    for (const OutlineMark& mark : other.outline) {
+        outline.push_back({mark.offset + dy, mark.caption});
+    }
 }
 
 void Block::stretchTo(double newHeight) {
@@ -115,6 +118,11 @@ Block Block::slice(double from, double to) const {
     for (double b : fallbackBreaks) {
         if (b > from + kEps && b < to - kEps) {
             part.fallbackBreaks.push_back(b - from);
+        }
+    }
+    for (const OutlineMark& mark : outline) {
+        if (mark.offset >= lower - kEps && mark.offset < upper - kEps) {
+            part.outline.push_back({std::max(0.0, mark.offset - from), mark.caption});
         }
     }
     return part;

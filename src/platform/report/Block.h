@@ -21,6 +21,12 @@ struct Block {
     // Where what is kept together may still be split when it fits on no page
     // whole (between the rows of a legend, the lines of a memo in a region).
     std::vector<double> fallbackBreaks;
+    // Where outline entries start, as offsets from the top, with their captions.
+    struct OutlineMark {
+        double offset = 0;
+        QString caption;
+    };
+    std::vector<OutlineMark> outline;
 
     void add(DrawItem item, bool stretch = false);
     // Adds another block's items and break offsets, moved by (dx, dy).

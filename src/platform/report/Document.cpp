@@ -65,6 +65,12 @@ Page& Document::addPage() {
     return m_pages.back();
 }
 
+void Document::extendOutline(int page) {
+    if (!m_outline.empty()) {
+        m_outline.back().lastPage = std::max(m_outline.back().lastPage, page);
+    }
+}
+
 std::vector<const TextRun*> Document::texts(int page) const {
     std::vector<const TextRun*> out;
     for (const DrawItem& item : m_pages.at(size_t(page)).items) {

@@ -70,6 +70,16 @@ struct Page {
     std::vector<DrawItem> items;
 };
 
+// An entry of a document's outline: what a report named (a group's caption, a
+// band's) and the pages it covers, from where it starts to the last page its
+// rows reach. y is the top of its first block, in millimetres.
+struct OutlineEntry {
+    QString caption;
+    int page = 0;
+    double y = 0;
+    int lastPage = 0;
+};
+
 // Fonts used by a document, numbered in the order they first appear.
 class FontTable {
 public:
@@ -110,12 +120,19 @@ public:
     // All text of a page, in drawing order, one run per entry (handy for checks).
     std::vector<const TextRun*> texts(int page) const;
 
+    // The outline, in print order; it grows while pages are laid out.
+    const std::vector<OutlineEntry>& outline() const { return m_outline; }
+    void addOutlineEntry(OutlineEntry entry) { m_outline.push_back(std::move(entry)); }
+    // The last entry's rows reach a page.
+    void extendOutline(int page);
+
 private:
     QSizeF m_pageSize{297, 210};
     QString m_title;
     FontTable m_fonts;
     std::vector<Page> m_pages;
     std::vector<std::pair<int, int>> m_pendingCounts;
+    std::vector<OutlineEntry> m_outline;
     bool m_complete = false;
 };
 

@@ -122,7 +122,7 @@ void Flow::queueRow() {
             if (group->keepTogether()) {
                 m_sink.beginUnit();
             }
-            printBand(group->header(), row);
+            printBand(group->header(), row, group);
         });
     }
     m_steps.push_back([this, row] {
@@ -162,9 +162,15 @@ void Flow::queueEnd() {
     m_phase = Phase::Done;
 }
 
-void Flow::printBand(Band& band, int row) {
+void Flow::printBand(Band& band, int row, const Group* group) {
     seek(row);
     band.fireBeforePrint();
+    // Marked even when the band is hidden: the entry starts where its rows do.
+    if (group && group->outlineCaption()) {
+        m_sink.markOutline(group->outlineCaption()());
+    } else if (!band.outlineCaption().isEmpty() && band.isVisible()) {
+        m_sink.markOutline(band.outlineCaption());
+    }
     if (!band.isVisible()) {
         return;
     }
@@ -259,6 +265,11 @@ void StackSink::place(Block block, BandType type) {
     }
     flushGrid();
     append(block);
+}
+
+void StackSink::markOutline(const QString& caption) {
+    flushGrid();
+    m_result.outline.push_back({m_result.height, caption});
 }
 
 void StackSink::startChild(SubReport& subReport, double x) {

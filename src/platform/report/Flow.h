@@ -30,6 +30,8 @@ public:
     // A flowing subreport starts; x is its offset from the report's left edge.
     // The sink runs it before the rest of the band that holds it.
     virtual void startChild(SubReport& subReport, double x) = 0;
+    // An outline entry starts with the next block placed.
+    virtual void markOutline(const QString& caption) = 0;
 };
 
 // One printing of a report over its data: the before-print handlers, the row
@@ -50,7 +52,8 @@ private:
     void begin();
     void queueRow();
     void queueEnd();
-    void printBand(Band& band, int row);
+    // group: the group whose header the band is, for its outline caption.
+    void printBand(Band& band, int row, const Group* group = nullptr);
     void seek(int row);
     int rowCount() const;
     void resetCalcs(const Group* group);
@@ -81,6 +84,7 @@ public:
     void breakPage() override { flushGrid(); }
     void breakColumn() override { flushGrid(); }
     void startChild(SubReport& subReport, double x) override;
+    void markOutline(const QString& caption) override;
 
     Block take() { return std::move(m_result); }
 

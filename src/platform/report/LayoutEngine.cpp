@@ -70,6 +70,7 @@ public:
     }
 
     void place(Block block, BandType type) override {
+        m_engine.takePendingOutline(block);
         if (m_grid && type == BandType::Detail) {
             if (auto row = m_grid->add(std::move(block))) {
                 deliver(std::move(*row));
@@ -112,6 +113,8 @@ public:
         breakUnit();
         m_engine.pushChild(subReport, m_engine.m_paginator->x() + x);
     }
+
+    void markOutline(const QString& caption) override { m_engine.m_pendingOutline.push_back(caption); }
 
 private:
     void deliver(Block block) {
@@ -300,7 +303,29 @@ void LayoutEngine::placeUnit(const std::vector<Block>& blocks, const std::vector
     }
 }
 
+void LayoutEngine::takePendingOutline(Block& block) {
+    if (m_pendingOutline.empty()) {
+        return;
+    }
+    std::vector<Block::OutlineMark> marks;
+    for (QString& caption : m_pendingOutline) {
+        marks.push_back({0, std::move(caption)});
+    }
+    m_pendingOutline.clear();
+    block.outline.insert(block.outline.begin(), marks.begin(), marks.end());
+}
+
 void LayoutEngine::emitSlice(const Block& block, const Slice& slice) {
+    // Entries start on the page where their first block lands; the rows of the
+    // last one reach every page a body block lands on.
+    const bool lastPart = slice.to >= block.height - kEps;
+    for (const Block::OutlineMark& mark : block.outline) {
+        if (mark.offset >= slice.from - kEps && (mark.offset < slice.to - kEps || lastPart)) {
+            m_document->addOutlineEntry(
+                OutlineEntry{mark.caption, slice.page, slice.y + mark.offset - slice.from, slice.page});
+        }
+    }
+    m_document->extendOutline(slice.page);
     if (slice.from <= kEps && slice.to >= block.height - kEps) {
         emitBlock(block, slice.page, slice.x, slice.y);
     } else {

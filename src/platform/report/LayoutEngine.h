@@ -58,6 +58,7 @@ private:
     static void moveTo(const Rows& rows);
     void placeBlock(const Block& block);
     void placeUnit(const std::vector<Block>& blocks, const std::vector<Rows>& rows);
+    void takePendingOutline(Block& block);
     void emitSlice(const Block& block, const Slice& slice);
     void emitBlock(const Block& block, int page, double x, double y);
     void alignLate(TextRun& run);
@@ -75,6 +76,8 @@ private:
     // of the last block on the current page: its footer prints them.
     std::vector<Rows> m_placing;
     Rows m_pageRows;
+    // Outline captions waiting for the next block placed.
+    std::vector<QString> m_pendingOutline;
     bool m_started = false;
     bool m_finished = false;
     int m_completed = 0;

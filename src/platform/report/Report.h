@@ -53,6 +53,11 @@ public:
     bool newPage() const { return m_newPage; }
     void setNewPage(bool on) { m_newPage = on; }
 
+    // A band with a caption makes an entry of the document's outline each time
+    // it prints (a summary, say); without one, none.
+    const QString& outlineCaption() const { return m_outlineCaption; }
+    void setOutlineCaption(const QString& caption) { m_outlineCaption = caption; }
+
     // Runs each time just before the band prints, with the pipelines on the
     // rows the band is about to print; it may change captions, colours,
     // visibility and reopen the data of the subreports in the band.
@@ -70,6 +75,7 @@ private:
     PrintHeight m_printHeight = PrintHeight::Dynamic;
     bool m_visible = true;
     bool m_newPage = false;
+    QString m_outlineCaption;
     Handler m_beforePrint;
 };
 
@@ -92,6 +98,13 @@ public:
     bool keepTogether() const { return m_keepTogether; }
     void setKeepTogether(bool on) { m_keepTogether = on; }
 
+    // Names each printing of the group in the document's outline: evaluated when
+    // the group's header prints (after its before-print handler), with the
+    // pipelines on the group's first row. A group without one makes no entry.
+    using Caption = std::function<QString()>;
+    const Caption& outlineCaption() const { return m_outlineCaption; }
+    void setOutlineCaption(Caption caption) { m_outlineCaption = std::move(caption); }
+
 private:
     QString m_breakField;
     QString m_name;
@@ -100,6 +113,7 @@ private:
     bool m_newPage = false;
     bool m_newColumn = false;
     bool m_keepTogether = false;
+    Caption m_outlineCaption;
 };
 
 enum class ColumnTraversal {

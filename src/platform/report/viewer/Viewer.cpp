@@ -42,8 +42,11 @@ void Viewer::setReport(Report* report) {
     m_report = report;
     m_current = 0;
     m_target = -1;
+    m_highlights.clear();
+    m_currentHighlight = -1;
     updateGeometryState();
     viewport()->update();
+    emit documentChanged();
 }
 
 bool Viewer::isGenerating() const {
@@ -69,8 +72,12 @@ void Viewer::generate() {
     m_current = 0;
     m_target = -1;
     m_failed = false;
+    m_failure.clear();
+    m_highlights.clear();
+    m_currentHighlight = -1;
     m_engine = std::make_unique<LayoutEngine>(*m_report);
     m_document = m_engine->document();
+    emit documentChanged();
     setStatus(QStringLiteral("Gerando página 1…"));
     try {
         m_engine->start();
@@ -84,6 +91,7 @@ void Viewer::generate() {
         m_document.reset();
         updateGeometryState();
         setStatus(QString());
+        emit documentChanged();
         throw;
     }
     afterStep();
@@ -104,16 +112,28 @@ void Viewer::generateNext() {
         // The pages laid out before the error stay on view.
         m_timer.stop();
         m_failed = true;
-        setStatus(QString::fromUtf8(error.what()));
-        emit generationFailed(m_status);
+        m_failure = QString::fromUtf8(error.what());
+        setStatus(m_failure);
+        emit generationFailed(m_failure);
         return;
     }
     afterStep();
 }
 
+bool Viewer::completeGeneration() {
+    if (m_printing) {
+        return false;
+    }
+    while (isGenerating()) {
+        generateNext();
+    }
+    return m_document && !m_failed && m_document->isComplete();
+}
+
 void Viewer::afterStep() {
     updateGeometryState();
     const int ready = pageCount();
+    emit pagesLaidOut();
     if (m_target >= 0 && (m_target < ready || !isGenerating())) {
         const int target = std::min(m_target, ready - 1);
         m_target = -1;
@@ -358,6 +378,50 @@ bool Viewer::print(QPrinter& printer) {
     return ok;
 }
 
+void Viewer::setHighlights(std::vector<TextHit> hits, int current) {
+    m_highlights = std::move(hits);
+    m_currentHighlight = current >= 0 && current < int(m_highlights.size()) ? current : -1;
+    viewport()->update();
+}
+
+void Viewer::showHit(const TextHit& hit) {
+    gotoPage(hit.page + 1);
+    if (absolutePageNo() != hit.page + 1) {
+        return;
+    }
+    // Scroll only as far as needed, keeping some of the text around the hit in sight.
+    const double s = m_geometry.scale();
+    const int margin = viewport()->height() / 4;
+    const int top = m_geometry.gap + int(hit.box.top() * s);
+    const int bottom = m_geometry.gap + int(hit.box.bottom() * s);
+    const ScrollState v = verticalState();
+    if (top < v.position || bottom > v.position + v.visible) {
+        setVerticalPosition(std::max(0, top - margin));
+    }
+    const int left = m_geometry.pageX() + int(hit.box.left() * s);
+    const int right = m_geometry.pageX() + int(hit.box.right() * s);
+    const ScrollState h = horizontalState();
+    if (left < h.position || right > h.position + h.visible) {
+        setHorizontalPosition(std::max(0, left - viewport()->width() / 4));
+    }
+}
+
+void Viewer::paintHighlights(QPainter& painter, int page, double scale) {
+    const auto first = std::lower_bound(m_highlights.begin(), m_highlights.end(), page,
+                                        [](const TextHit& hit, int p) { return hit.page < p; });
+    for (auto it = first; it != m_highlights.end() && it->page == page; ++it) {
+        const bool current = int(it - m_highlights.begin()) == m_currentHighlight;
+        const QRectF box(it->box.left() * scale, it->box.top() * scale, it->box.width() * scale,
+                         it->box.height() * scale);
+        painter.fillRect(box, current ? QColor(255, 140, 0, 110) : QColor(255, 230, 0, 90));
+        if (current) {
+            painter.setPen(QPen(QColor(220, 90, 0), 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(box);
+        }
+    }
+}
+
 void Viewer::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Dark));
@@ -382,6 +446,7 @@ void Viewer::paintEvent(QPaintEvent*) {
         painter.setClipRect(rect);
         painter.translate(x, y);
         paintPage(*m_document, index, painter, s);
+        paintHighlights(painter, index, s);
         painter.restore();
     }
 }

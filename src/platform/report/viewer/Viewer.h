@@ -7,8 +7,10 @@
 #include <QTimer>
 
 #include "report/Document.h"
+#include "report/TextSearch.h"
 #include "report/viewer/PageGeometry.h"
 
+class QPainter;
 class QPrinter;
 
 namespace report {
@@ -48,6 +50,12 @@ public:
     bool isBusy() const { return isGenerating() || m_printing; }
     bool isGenerating() const;
     std::shared_ptr<const Document> document() const { return m_document; }
+    // Lays out the pages still to come now, for a printing or a file that needs
+    // them all; false when generation has failed (or never ran).
+    bool completeGeneration();
+    // Generation stopped at an error after the first page; its message.
+    bool hasFailed() const { return m_failed; }
+    QString failure() const { return m_failed ? m_failure : QString(); }
 
     // Pages are numbered from 1. A number below 1 is ignored; one past the
     // pages laid out waits for them while layout goes on, and shows the last
@@ -82,6 +90,14 @@ public:
     // alone: first or last page), arrows scroll a step. False for other keys.
     bool handlePageKey(int key, Qt::KeyboardModifiers modifiers);
 
+    // Boxes marked on the pages, the found text of a search, one of them (index
+    // current, -1 for none) marked as the one being looked at.
+    void setHighlights(std::vector<TextHit> hits, int current);
+    const std::vector<TextHit>& highlights() const { return m_highlights; }
+    int currentHighlight() const { return m_currentHighlight; }
+    // Goes to a hit's page and scrolls the view so that its box is in sight.
+    void showHit(const TextHit& hit);
+
     // Prints the laid-out pages through the print dialog (page range, copies);
     // ignored while busy.
     void print();
@@ -93,6 +109,10 @@ signals:
     void statusChanged();
     void generationFinished();
     void generationFailed(const QString& message);
+    // A new layout starts: what was shown of the last one is gone.
+    void documentChanged();
+    // More pages are laid out (pageCount() tells how many).
+    void pagesLaidOut();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,6 +128,7 @@ private:
     void setCurrent(int index);
     void setStatus(const QString& text);
     void updateStatus();
+    void paintHighlights(QPainter& painter, int page, double scale);
 
     Report* m_report = nullptr;
     std::unique_ptr<LayoutEngine> m_engine;
@@ -116,7 +137,10 @@ private:
     QTimer m_timer;
     QString m_status;
     int m_current = 0;
-    int m_target = -1;  // page asked for before it was laid out
+    int m_target = -1;                  // page asked for before it was laid out
+    std::vector<TextHit> m_highlights;  // in page order
+    int m_currentHighlight = -1;
+    QString m_failure;
     bool m_incremental = true;
     bool m_printing = false;
     bool m_failed = false;

@@ -5,7 +5,7 @@
 #include <QDateTime>
 
 #include "report/Report.h"
-#include "report/SampleData.h"
+#include "sample_report/SampleData.h"
 
 namespace report::sample {
 
@@ -35,6 +35,8 @@ public:
 
     Report& report();
     const Data& data() const;
+    // How many times the report has started printing (been laid out).
+    int printings() const;
 
 private:
     struct Impl;

@@ -8,7 +8,7 @@
 
 #include "report/LayoutEngine.h"
 #include "report/PdfExport.h"
-#include "report/SampleReport.h"
+#include "sample_report/SampleReport.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

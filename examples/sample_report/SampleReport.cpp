@@ -91,6 +91,7 @@ struct SampleReport::Impl {
     MemoryPipeline destinations;
     MemoryPipeline conforme;
     MemoryPipeline anomalies;
+    int printings = 0;
 
     explicit Impl(const Options& o) : options(o), data(generate(o.rows, o.seed)) {
         loadMaster();
@@ -141,6 +142,7 @@ struct SampleReport::Impl {
     }
 
     void reportBeforePrint() {
+        ++printings;
         report.find<Label>(QStringLiteral("pplblProcedencia"))->setCaption(data.destinationsFilter);
         report.find<Label>(QStringLiteral("pplblLote"))->setCaption(data.lotsFilter);
         report.find<Label>(QStringLiteral("ppLabel18"))
@@ -278,6 +280,9 @@ struct SampleReport::Impl {
         g.setName(QStringLiteral("ppGroup2"));
         g.setNewPage(true);
         g.footer().setVisible(false);
+        g.setOutlineCaption([this] {
+            return QStringLiteral("Câmara: %1").arg(master.value(QStringLiteral("CAMARA")).toString());
+        });
         Band& b = g.header();
         b.setName(QStringLiteral("ppGroupHeaderBand2"));
         b.setHeight(19.05);
@@ -455,6 +460,7 @@ struct SampleReport::Impl {
         main.setName(QStringLiteral("ppSummaryBand4"));
         main.setNewPage(true);
         main.setHeight(4);
+        main.setOutlineCaption(QStringLiteral("Resumo"));
         main.setBeforePrint([this](Band&) { summaryBeforePrint(); });
         SubReport* sub = main.add<SubReport>(QStringLiteral("ppSubReport5"), QRectF(0, 0, kWidth, 4));
         sub->setMode(SubReport::Mode::Flow);
@@ -582,6 +588,10 @@ Report& SampleReport::report() {
 
 const Data& SampleReport::data() const {
     return d->data;
+}
+
+int SampleReport::printings() const {
+    return d->printings;
 }
 
 }  // namespace report::sample

@@ -1,0 +1,71 @@
+#include "OutlineView.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+
+#include "report/viewer/Viewer.h"
+
+namespace report {
+
+namespace {
+constexpr int kPageRole = Qt::UserRole;
+}
+
+OutlineView::OutlineView(Viewer* viewer, QWidget* parent) : QTreeWidget(parent), m_viewer(viewer) {
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    setExpandsOnDoubleClick(true);
+    connect(m_viewer, &Viewer::documentChanged, this, &OutlineView::rebuild);
+    connect(m_viewer, &Viewer::pagesLaidOut, this, &OutlineView::update);
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_viewer->gotoPage(pageOf(item));
+        emit pageChosen();
+    });
+    rebuild();
+}
+
+int OutlineView::pageOf(const QTreeWidgetItem* item) {
+    return item ? item->data(0, kPageRole).toInt() : 0;
+}
+
+void OutlineView::rebuild() {
+    clear();
+    m_entries = 0;
+    update();
+}
+
+void OutlineView::addPages(QTreeWidgetItem* node, int from, int to) {
+    for (int page = from; page <= to; ++page) {
+        auto* child = new QTreeWidgetItem(node, {QStringLiteral("Página %1").arg(page + 1)});
+        child->setData(0, kPageRole, page + 1);
+    }
+}
+
+void OutlineView::update() {
+    const auto document = m_viewer->document();
+    if (!document) {
+        return;
+    }
+    // Only pages the viewer can show: the entry being laid out may already
+    // name the page still open.
+    const int ready = m_viewer->pageCount();
+    const auto& outline = document->outline();
+    // The last node shown may have reached more pages since.
+    if (m_entries > 0) {
+        QTreeWidgetItem* last = topLevelItem(m_entries - 1);
+        const OutlineEntry& entry = outline[size_t(m_entries - 1)];
+        const int shown = entry.page + last->childCount() - 1;
+        addPages(last, shown + 1, std::min(entry.lastPage, ready - 1));
+    }
+    for (; m_entries < int(outline.size()) && outline[size_t(m_entries)].page < ready; ++m_entries) {
+        const OutlineEntry& entry = outline[size_t(m_entries)];
+        auto* node = new QTreeWidgetItem(this, {entry.caption});
+        node->setData(0, kPageRole, entry.page + 1);
+        node->setToolTip(0, entry.caption);
+        addPages(node, entry.page, std::min(entry.lastPage, ready - 1));
+    }
+}
+
+}  // namespace report
