@@ -4,6 +4,7 @@
 
 #include <QPageSize>
 
+#include "report/Pipeline.h"
 #include "report/Report.h"
 #include "report/ReportItems.h"
 
@@ -132,6 +133,10 @@ void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
     g.setName(QStringLiteral("ppGroup2"));
     g.setNewPage(true);
     g.footer().setVisible(false);
+    // The preview's outline: a node per chamber, captioned as its header.
+    Pipeline* master = p.master;
+    g.setOutlineCaption(
+        [master] { return QStringLiteral("Câmara: ") + master->value(QStringLiteral("CAMARA")).toString(); });
     Band& b = g.header();
     b.setName(QStringLiteral("ppGroupHeaderBand2"));
     b.setHeight(v.chamberHeaderHeight);
@@ -279,6 +284,7 @@ void summary(Report& ppRel, const Pipelines& p) {
     Band& main = ppRel.summary();
     main.setName(QStringLiteral("ppSummaryBand4"));
     main.setNewPage(true);
+    main.setOutlineCaption(QStringLiteral("Resumo"));
     main.setHeight(4);
     SubReport* sub = main.add<SubReport>(QStringLiteral("ppSubReport5"), QRectF(0, 0, kWidth, 4));
     sub->setMode(SubReport::Mode::Flow);

@@ -66,7 +66,10 @@ TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(QWidget* 
                               QStringLiteral("ppLabel16"), QStringLiteral("ppDBText1")},
                              21, QStringLiteral("Legenda Conforme Para"), &ppResumoConformePara);
     conforme->setShiftRelativeTo(totals.findItem(QStringLiteral("ppSubReport6")));
-    totals.findItem(QStringLiteral("ppSubReport2"))->setShiftRelativeTo(conforme);
+    report::Item* anomalies = totals.findItem(QStringLiteral("ppSubReport2"));
+    anomalies->setRect(
+        anomalies->rect().translated(0, conforme->rect().bottom() + 2 - anomalies->rect().top()));
+    anomalies->setShiftRelativeTo(conforme);
 }
 
 TF_RMapeamentoCamaraResfriamentoV6::~TF_RMapeamentoCamaraResfriamentoV6() = default;

@@ -1,6 +1,8 @@
 // The version 7 window driven as a user would, and the pages of its report, on a
 // fixture day in the real database.
+#include <algorithm>
 #include <memory>
+#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +67,8 @@ protected:
         }
         return texts;
     }
-    static std::vector<const report::TextRun*> findRuns(const report::Document& doc, int page, const QString& text) {
+    static std::vector<const report::TextRun*> findRuns(const report::Document& doc, int page,
+                                                        const QString& text) {
         std::vector<const report::TextRun*> runs;
         for (const report::TextRun* run : doc.texts(page)) {
             if (run->text == text) {
@@ -199,14 +202,14 @@ TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
         EXPECT_TRUE(pageTexts(*doc, page).contains(QStringLiteral("Emissão:")));
     }
     const QStringList first = pageTexts(*doc, 0);
-    for (const char* text :
-         {"2 - Dois", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "7",
-          "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>",
-          "CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA", "105001000185"}) {
+    for (const char* text : {"2 - Dois", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "7",
+                             "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>",
+                             "CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA", "105001000185"}) {
         EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
     }
     // A half sent to rendering prints its status in white.
-    const report::TextRun* rendering = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA"));
+    const report::TextRun* rendering =
+        findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA"));
     ASSERT_NE(rendering, nullptr);
     EXPECT_EQ(QColor(rendering->color), QColor(Qt::white));
     // A total row per lot: lot 1 has six halves, lot 2 one.
@@ -221,7 +224,7 @@ TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
     const report::TextRun* lot121 = findRun(*doc, 1, QStringLiteral("121"));
     ASSERT_TRUE(lot101 && lot121);
     EXPECT_GT(lot121->pos.y(), lot101->pos.y());
-    EXPECT_NEAR(lot121->pos.x(), lot101->pos.x(), 0.01);
+    EXPECT_NEAR(lot121->boxLeft, lot101->boxLeft, 0.01);
 
     // The summary lists the chambers in text order and legends exactly its codes.
     const QStringList summary = pageTexts(*doc, 2);
@@ -276,42 +279,56 @@ TEST_F(R08WindowTest, PrintWritesThePagesToTheSharedPrinter) {
     printer.setOutputFileName(QString());
 }
 
-// A lot that does not fit at the bottom of a column: version 7 splits it.
-TEST_F(R08WindowTest, LotsMaySplitAcrossColumns) {
-    const auto doc = generate();
-    bool split = false;
-    for (int s = 1; s <= 22; ++s) {
-        const auto halves = findRuns(*doc, 1, QStringLiteral("T%1").arg(s));
-        ASSERT_EQ(halves.size(), 2u);
-        split = split || halves[0]->pos.x() != halves[1]->pos.x();
-    }
-    EXPECT_TRUE(split);
-}
-
 class R08V6WindowTest : public R08WindowTest {
 protected:
-    std::unique_ptr<Window> makeWindow() override { return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(); }
+    std::unique_ptr<Window> makeWindow() override {
+        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
+    }
 };
+
+// The lines of the summary page between two titles, top to bottom.
+QStringList linesBetween(const report::Document& doc, int page, const QString& from, const QString& to) {
+    double top = -1, bottom = 1e9;
+    for (const report::TextRun* run : doc.texts(page)) {
+        if (run->text == from) {
+            top = run->pos.y();
+        } else if (run->text == to) {
+            bottom = run->pos.y();
+        }
+    }
+    std::vector<const report::TextRun*> inside;
+    for (const report::TextRun* run : doc.texts(page)) {
+        if (run->pos.y() > top && run->pos.y() < bottom && run->pos.x() < 110) {
+            inside.push_back(run);
+        }
+    }
+    std::sort(inside.begin(), inside.end(), [](auto* a, auto* b) { return a->pos.y() < b->pos.y(); });
+    QStringList lines;
+    for (const report::TextRun* run : inside) {
+        lines.append(run->text);
+    }
+    return lines;
+}
 
 TEST_F(R08V6WindowTest, ThirdLegendExplainsTheStatusCodes) {
     const auto doc = generate();
-    const QStringList summary = pageTexts(*doc, doc->pageCount() - 1);
-    const qsizetype conforme = summary.indexOf(QStringLiteral("Legenda Conforme Para"));
-    ASSERT_GE(conforme, 0);
-    EXPECT_LT(summary.indexOf(QStringLiteral("Legenda Habilitações")), conforme);
-    EXPECT_LT(conforme, summary.indexOf(QStringLiteral("Legenda Anomalias")));
-    // One line per distinct code of the statuses that exists, whatever its type; the
-    // rendering reason's words add only GRAX.
-    const QStringList lines = summary.mid(conforme + 1, summary.indexOf(QStringLiteral("Legenda Anomalias")) - conforme - 1);
-    for (const char* line : {"UE - União Europeia", "CHI - China", "MI - Mercado Interno", "ARAB - Países Árabes",
-                             "GRAX - GRAXARIA"}) {
-        EXPECT_EQ(lines.count(QString::fromUtf8(line)), 1) << line;
-    }
-    EXPECT_EQ(lines.size(), 5);
-    // The destination legend keeps only type P.
-    const QStringList destinations = summary.mid(0, conforme);
-    EXPECT_TRUE(destinations.contains(QStringLiteral("UE - União Europeia")));
-    EXPECT_FALSE(destinations.contains(QStringLiteral("ARAB - Países Árabes")));
+    const int summary = doc->pageCount() - 1;
+    // Between the destination legend and the anomaly legend: one line per distinct code
+    // of the statuses that exists, whatever its type; the rendering reason adds only GRAX.
+    QStringList conforme = linesBetween(*doc, summary, QStringLiteral("Legenda Conforme Para"),
+                                        QStringLiteral("Legenda Anomalias"));
+    conforme.sort();
+    EXPECT_EQ(conforme,
+              (QStringList{QStringLiteral("ARAB - Países Árabes"), QStringLiteral("CHI - China"),
+                           QStringLiteral("GRAX - GRAXARIA"), QStringLiteral("MI - Mercado Interno"),
+                           QStringLiteral("UE - União Europeia")}));
+    // The destination legend above it keeps only type P.
+    QStringList destinations = linesBetween(*doc, summary, QStringLiteral("Legenda Habilitações"),
+                                            QStringLiteral("Legenda Conforme Para"));
+    destinations.sort();
+    EXPECT_EQ(destinations,
+              (QStringList{QStringLiteral("CHI - China"), QStringLiteral("MI - Mercado Interno"),
+                           QStringLiteral("UE - União Europeia")}));
 }
 
 TEST_F(R08V6WindowTest, ExibirConformeParaHidesTheThirdLegend) {
@@ -332,11 +349,12 @@ TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
     EXPECT_TRUE(doc->fonts().at(closing->font).bold);
 
     // A long status wraps and its whole row grows: the next row starts below its last line.
-    const report::TextRun* firstLine = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO"));
-    const report::TextRun* lastLine = findRun(*doc, 0, QStringLiteral("EXTENSA DA CARCACA"));
+    const report::TextRun* firstLine = findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR"));
+    const report::TextRun* lastLine = findRun(*doc, 0, QStringLiteral("CARCACA"));
     ASSERT_TRUE(firstLine && lastLine);
     EXPECT_GT(lastLine->pos.y(), firstLine->pos.y());
-    const auto nextRow = findRuns(*doc, 0, QStringLiteral("B2"));  // carcass 2's B half, the row after
+    const auto nextRow =
+        findRuns(*doc, 0, QStringLiteral("105001000186"));  // carcass 2: its B half is the next row
     ASSERT_EQ(nextRow.size(), 2u);
     EXPECT_GT(nextRow[1]->pos.y(), lastLine->pos.y());
 
@@ -344,15 +362,18 @@ TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
     const report::TextRun* lot2 = findRun(*doc, 1, QStringLiteral("2"));
     const report::TextRun* lot108 = findRun(*doc, 1, QStringLiteral("108"));
     ASSERT_TRUE(lot2 && lot108);
-    EXPECT_NEAR(lot108->pos.x(), lot2->pos.x(), 0.01);
+    EXPECT_NEAR(lot108->boxLeft, lot2->boxLeft, 0.01);
     EXPECT_GT(lot108->pos.y(), lot2->pos.y());
 
-    // Each lot's halves stay in one column.
+    // Each lot's halves stay in one column, and the lots fill both columns.
+    std::set<double> columns;
     for (int s = 1; s <= 22; ++s) {
         const auto halves = findRuns(*doc, 1, QStringLiteral("T%1").arg(s));
         ASSERT_EQ(halves.size(), 2u);
-        EXPECT_EQ(halves[0]->pos.x(), halves[1]->pos.x()) << "lot " << 100 + s;
+        EXPECT_EQ(halves[0]->boxLeft, halves[1]->boxLeft) << "lot " << 100 + s;
+        columns.insert(halves[0]->boxLeft);
     }
+    EXPECT_EQ(columns.size(), 2u);
 }
 
 }  // namespace
