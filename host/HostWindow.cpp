@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -131,6 +133,21 @@ bool HostWindow::loadLibrary() {
     const bool ok = call(QStringLiteral("Load"), [this] { m_library.load(m_libraryFile->text()); });
     updateActions();
     return ok;
+}
+
+void HostWindow::openReportOn(const QDate& day) {
+    connectDatabase();
+    openReport(7, false);
+    // The module's window lives in this process: find it as a test would and type the date.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"F_RMapeamentoCamaraResfriamentoV7" && window->isVisible()) {
+            if (auto* date = window->findChild<QDateEdit*>(QStringLiteral("cxDateEditDataAbate"))) {
+                date->setDate(day);
+            }
+            window->raise();
+            window->activateWindow();
+        }
+    }
 }
 
 void HostWindow::unloadLibrary() {

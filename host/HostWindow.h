@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QMainWindow>
+#include <QDate>
 #include <QStringList>
 
 class QLineEdit;
@@ -22,6 +23,9 @@ public:
 
     // Loads the library named in the window; false (after an error box) when it cannot.
     bool loadLibrary();
+    // For a first look: connects, opens the version 7 window modelessly and sets its
+    // slaughter date to the given day, as a user would before pressing Visualiza.
+    void openReportOn(const QDate& day);
 
 protected:
     // Closing the host finishes as the client does: LibExit when still owed, then unload.

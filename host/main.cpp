@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QCommandLineParser>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -85,7 +86,11 @@ int main(int argc, char** argv) {
             "follow. "
             "Modal windows are closed as soon as they show."),
         QStringLiteral("STEPS"));
-    parser.addOptions({libraryOption, connectionOption, scriptOption});
+    const QCommandLineOption reportDayOption(
+        QStringLiteral("report-day"),
+        QStringLiteral("Connects at once and opens the version 7 report window on this slaughter day (dd/mm/yyyy)."),
+        QStringLiteral("DAY"));
+    parser.addOptions({libraryOption, connectionOption, scriptOption, reportDayOption});
     if (!parser.parse(QApplication::arguments())) {
         return usageError(parser.errorText());
     }
@@ -123,5 +128,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.show();
+    if (parser.isSet(reportDayOption)) {
+        const QDate day = QDate::fromString(parser.value(reportDayOption), QStringLiteral("dd/MM/yyyy"));
+        if (!day.isValid()) {
+            return usageError(QStringLiteral("not a day: %1").arg(parser.value(reportDayOption)));
+        }
+        window.openReportOn(day);
+    }
     return QApplication::exec();
 }
