@@ -39,16 +39,7 @@ void openReport(int version, unsigned char modal) {
 extern "C" {
 
 void DBSyncXE(void*, void*, const char* connectionText) {
-    module::ensureStarted();
-    const ConnectionText text = ConnectionText::parse(connectionText);
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(text.serverName);
-    c.setUserName(text.userName);
-    c.setPassword(text.password);
-    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
-    // Always a new session with the text just given, also when one is open.
-    c.close();
-    c.open();
+    module::connect(ConnectionText::parse(connectionText));
 }
 
 void SetEmpresa(double company) {

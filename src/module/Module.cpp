@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QPointer>
 
+#include "ConnectionText.h"
 #include "Error.h"
 #include "FormatSettings.h"
 #include "LookupDialogs.h"
@@ -75,6 +76,17 @@ void ensureStarted() {
     CriarDialogosPesquisa();
     core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
     state().started = true;
+}
+
+void connect(const ConnectionText& text) {
+    ensureStarted();
+    data::Connection& c = Global_Library->DBXConnection;
+    c.setDatabase(text.serverName);
+    c.setUserName(text.userName);
+    c.setPassword(text.password);
+    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
+    c.close();
+    c.open();
 }
 
 void libExit() {
