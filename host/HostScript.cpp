@@ -85,6 +85,8 @@ HostScript::Step makeStep(const QString& text) {
         step.action = Action::LibExit;
     } else if (name == u"unload") {
         step.action = Action::Unload;
+    } else if (name == u"exit") {
+        step.action = Action::Exit;
     } else {
         ok = false;
     }
@@ -117,6 +119,9 @@ bool HostScript::run(const QList<Step>& steps) {
     bool allOk = runStep(makeStep(QStringLiteral("load")));
     for (const Step& step : steps) {
         allOk = runStep(step) && allOk;
+        if (step.action == Step::Action::Exit) {
+            return allOk;
+        }
     }
     if (m_library.isLoaded() && m_library.owesLibExit()) {
         allOk = runStep(makeStep(QStringLiteral("libexit"))) && allOk;
@@ -177,6 +182,8 @@ void HostScript::perform(const Step& step) {
             break;
         case Action::Unload:
             m_library.unload();
+            break;
+        case Action::Exit:
             break;
         case Action::Wait: {
             QEventLoop loop;

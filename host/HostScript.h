@@ -14,7 +14,7 @@ class ModuleLibrary;
 class HostScript {
 public:
     struct Step {
-        enum class Action { Load, Connect, Company, OpenV7, OpenV6, LibExit, Unload, Wait };
+        enum class Action { Load, Connect, Company, OpenV7, OpenV6, LibExit, Unload, Wait, Exit };
         QString text;  // as written in the script
         Action action = Action::Load;
         double company = 0;
@@ -22,7 +22,8 @@ public:
         int milliseconds = 0;
     };
 
-    // Steps: load, connect, company=N, v7modal, v7modeless, v6modal, v6modeless, libexit, unload, wait=MS.
+    // Steps: load, connect, company=N, v7modal, v7modeless, v6modal, v6modeless, libexit, unload, wait=MS,
+    // exit (the host ends at once, the library left as it is).
     // Throws std::invalid_argument naming the first step it does not understand.
     static QList<Step> parse(const QString& script);
 
@@ -32,6 +33,7 @@ public:
 
     // Loads the library, runs every step (also after a failed one) and, when the library is still loaded
     // at the end, finishes as the client does when it closes: libexit (if not called yet) and unload.
+    // An exit step ends the run there, with no libexit or unload after it.
     // True when every step succeeded.
     bool run(const QList<Step>& steps);
 

@@ -4,11 +4,11 @@
 #include <stdexcept>
 
 #include <QApplication>
-#include <QLocale>
 #include <QCommandLineParser>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
 #include "HostScript.h"
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
         QStringLiteral("script"),
         QStringLiteral(
             "Runs these comma-separated steps without a window and prints one line per step: load, connect, "
-            "company=N, v7modal, v7modeless, v6modal, v6modeless, libexit, unload, wait=MS. The library is "
-            "loaded first; when it is still loaded at the end, libexit (if not called yet) and unload "
-            "follow. "
+            "company=N, v7modal, v7modeless, v6modal, v6modeless, libexit, unload, wait=MS, exit. The "
+            "library is loaded first; when it is still loaded at the end, libexit (if not called yet) and "
+            "unload follow, unless an exit step ended the program with the library as it was. "
             "Modal windows are closed as soon as they show."),
         QStringLiteral("STEPS"));
     const QCommandLineOption reportDayOption(

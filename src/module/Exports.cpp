@@ -8,11 +8,25 @@
 
 namespace {
 
+// glibc runs the library's destructor hook both when the host unloads it
+// (dlclose) and when the process ends with it still loaded. On dlclose the hook
+// runs before the library's static destructors, with Qt whole. At process exit it
+// runs after every static destructor of the process, Qt's own included: nothing
+// the module made may be touched then, and the operating system takes back its
+// memory and closes its database connection.
+bool g_staticsDestroyed = false;
+
+struct StaticDestructionMark {
+    ~StaticDestructionMark() { g_staticsDestroyed = true; }
+} g_staticDestructionMark;
+
 __attribute__((constructor)) void moduleLoad() {
     module::load();
 }
 __attribute__((destructor)) void moduleUnload() {
-    module::unload();
+    if (!g_staticsDestroyed) {
+        module::unload();
+    }
 }
 
 void openReport(int version, unsigned char modal) {
@@ -25,14 +39,7 @@ void openReport(int version, unsigned char modal) {
 extern "C" {
 
 void DBSyncXE(void*, void*, const char* connectionText) {
-    module::ensureStarted();
-    const ConnectionText text = ConnectionText::parse(connectionText);
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(text.serverName);
-    c.setUserName(text.userName);
-    c.setPassword(text.password);
-    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
-    c.open();
+    module::connect(ConnectionText::parse(connectionText));
 }
 
 void SetEmpresa(double company) {

@@ -1,9 +1,12 @@
 #include "Module.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QMap>
 #include <QPointer>
 
+#include "ConnectionText.h"
 #include "Error.h"
 #include "FormatSettings.h"
 #include "LookupDialogs.h"
@@ -22,9 +25,15 @@ struct State {
     QList<QPointer<QWidget>> windows;  // report windows not yet destroyed
 };
 
+// On the heap and never destroyed by a static destructor: at process exit the
+// operating system takes it back, and only an unload (dlclose) releases it.
+State* g_state = nullptr;
+
 State& state() {
-    static State s;
-    return s;
+    if (!g_state) {
+        g_state = new State;
+    }
+    return *g_state;
 }
 
 void createApplication() {
@@ -39,6 +48,12 @@ void createApplication() {
     static char name[] = "r08module";
     static char* argv[] = {name, nullptr};
     state().ownApplication = new QApplication(argc, argv);
+}
+
+void releaseSession() {
+    if (TGlobal_Library* library = std::exchange(Global_Library, nullptr)) {
+        delete library;
+    }
 }
 
 }  // namespace
@@ -65,30 +80,41 @@ void ensureStarted() {
     state().started = true;
 }
 
+void connect(const ConnectionText& text) {
+    ensureStarted();
+    data::Connection& c = Global_Library->DBXConnection;
+    c.setDatabase(text.serverName);
+    c.setUserName(text.userName);
+    c.setPassword(text.password);
+    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
+    c.close();
+    c.open();
+}
+
 void libExit() {
     LiberarDialogosPesquisa();
-    if (Global_Library) {
-        TGlobal_Library* library = Global_Library;
-        Global_Library = nullptr;
-        delete library;
+    releaseSession();
+    if (g_state) {
+        g_state->started = false;
     }
-    state().started = false;
 }
 
 void unload() {
-    // Windows may only go while an application object exists. When the host's has
-    // already gone, the process is ending and the windowing system with it.
+    // Widgets may only go while an application object exists. When the host's has
+    // already gone, its windowing system went with it and they are left as they are.
     if (QCoreApplication::instance()) {
-        libExit();
-        for (const QPointer<QWidget>& w : std::as_const(state().windows)) {
-            delete w.data();
+        LiberarDialogosPesquisa();
+        if (g_state) {
+            for (const QPointer<QWidget>& w : std::as_const(g_state->windows)) {
+                delete w.data();
+            }
         }
     }
-    state().windows.clear();
+    releaseSession();
     LiberarMapeamentosDadosParaJSON();
-    if (state().ownApplication) {
-        delete state().ownApplication;
-        state().ownApplication = nullptr;
+    if (State* s = std::exchange(g_state, nullptr)) {
+        delete s->ownApplication;
+        delete s;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+struct ConnectionText;
+
 // The module's lifetime: what exists while the library is loaded, and the order
 // in which it comes and goes.
 //
@@ -21,6 +23,9 @@ void load();
 void unload();
 // Makes sure the application object and the module-wide objects exist.
 void ensureStarted();
+// DBSyncXE: stores the values in the main connection and opens a new database
+// session with them, also when one is open (a lost one, or one with other values).
+void connect(const ConnectionText& text);
 // Releases the module-wide objects (a second call does nothing).
 void libExit();
 

@@ -1,5 +1,7 @@
 #include "U_Global_Library.h"
 
+#include <cmath>
+
 #include "Error.h"
 #include "FormatSettings.h"
 #include "NotificationLog.h"
@@ -50,15 +52,21 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& connection) {
     query.setSql(d.callRoutine(QStringLiteral("ZANTO.SET_NLS_PARAMETERS"), QString()));
     query.execSql();
 
+    // "NaN" or "inf" reads as a number but names no company: it gives 0 like any other non-number.
     double company = 0;
     if (!core::FormatSettings::toFloat(connection.param(QString::fromLatin1(kDefaultCompanyParam)),
-                                       &company)) {
+                                       &company) ||
+        !std::isfinite(company)) {
         company = 0;
     }
     setCompany(query, company);
 }
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
+    if (!std::isfinite(codigo_empresa)) {
+        throw data::Error(QStringLiteral("Código de empresa inválido: %1. Informe um número.")
+                              .arg(QString::number(codigo_empresa)));
+    }
     data::Query query(DBXConnection);
     setCompany(query, codigo_empresa);
 }

@@ -21,7 +21,7 @@ public:
     void DBXConnectionAfterConnect(data::Connection& connection);
 
     // Changes the company of the current database session only; a reconnect
-    // returns to "DEFAULT COMPANY".
+    // returns to "DEFAULT COMPANY". A code that is not a finite number is refused.
     void SetEmpresa(double codigo_empresa);
 
     // Appends a notification to the daily file in "LogPDV" beside the host executable.

@@ -10,17 +10,19 @@
 
 namespace {
 
-QString runHost(const QString& connectionText, const QString& script, int* exitCode) {
+QString runHost(const QString& connectionText, const QString& script, int* exitCode,
+                const QString& library = QStringLiteral(R08_MODULE_LIBRARY)) {
     QTemporaryFile file;
     EXPECT_TRUE(file.open());
     file.write(connectionText.toLocal8Bit());
     file.flush();
     QProcess host;
     host.start(QStringLiteral(R08_HOST_PROGRAM),
-               {QStringLiteral("--library"), QStringLiteral(R08_MODULE_LIBRARY),
-                QStringLiteral("--connection"), file.fileName(), QStringLiteral("--script"), script});
+               {QStringLiteral("--library"), library, QStringLiteral("--connection"), file.fileName(),
+                QStringLiteral("--script"), script});
     EXPECT_TRUE(host.waitForFinished(60000));
-    *exitCode = host.exitCode();
+    // A crash counts as a failure whatever its exit code.
+    *exitCode = host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
     return QString::fromUtf8(host.readAllStandardOutput());
 }
 
@@ -30,6 +32,33 @@ TEST(HostProgramTest, ConnectsChangesCompanyAndUnloads) {
         runHost(testdb::connectionText(), QStringLiteral("connect,company=2,libexit,unload"), &exitCode);
     EXPECT_EQ(out, QStringLiteral("ok load\nok connect\nok company=2\nok libexit\nok unload\n"));
     EXPECT_EQ(exitCode, 0);
+}
+
+// Every way the client can end: with or without LibExit, unloading the library or returning from main
+// with it loaded, with or without a modeless report window open.
+TEST(HostProgramTest, EveryEndingIsClean) {
+    const QString windowLibrary = QStringLiteral(R08_MODULE_TEST_WINDOW_LIBRARY);
+    const struct Case {
+        const char* script;
+        bool window;
+    } cases[] = {
+        {"connect,company=2,libexit,unload", false}, {"connect,company=2,unload", false},
+        {"connect,company=2,libexit,exit", false},   {"connect,company=2,exit", false},
+        {"connect,v7modeless,libexit,unload", true}, {"connect,v7modeless,unload", true},
+        {"connect,v7modeless,libexit,exit", true},   {"connect,v7modeless,exit", true},
+    };
+    for (const Case& c : cases) {
+        const QString script = QString::fromLatin1(c.script);
+        int exitCode = -1;
+        const QString out = c.window ? runHost(testdb::connectionText(), script, &exitCode, windowLibrary)
+                                     : runHost(testdb::connectionText(), script, &exitCode);
+        QString expected = QStringLiteral("ok load\n");
+        for (const QString& step : script.split(u',')) {
+            expected += QStringLiteral("ok %1\n").arg(step);
+        }
+        EXPECT_EQ(out, expected) << c.script;
+        EXPECT_EQ(exitCode, 0) << c.script;
+    }
 }
 
 TEST(HostProgramTest, RefusedLoginIsReportedWithoutThePassword) {

@@ -1,12 +1,18 @@
-// A host without Qt: loads the module by path, drives it through the public
-// header's entry points and unloads it. Arguments: library path, connection
-// text, wrong-password connection text. Exit code 0 when everything behaved.
+// A host without Qt (or, built with R08_HOST_LINKS_QT, one that has Qt loaded
+// but no application object): loads the module by path, drives it through the
+// public header's entry points and unloads it. Arguments: library path,
+// connection text, wrong-password connection text, and optionally how the host
+// ends (see endAs). Exit code 0 when everything behaved.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include <dlfcn.h>
+
+#ifdef R08_HOST_LINKS_QT
+#include <QtGlobal>
+#endif
 
 #include "r08module.h"
 
@@ -29,12 +35,52 @@ std::string errorOf(F call) {
     return std::string();
 }
 
+bool has(const std::string& words, const char* word) {
+    return ("+" + words + "+").find(std::string("+") + word + "+") != std::string::npos;
+}
+
+// One session that ends as `ending` says, words joined by "+": "window" opens a
+// modeless report window first, "libexit" calls LibExit, then "dlclose" unloads
+// the library or "exit" returns from main with the library still loaded.
+int endAs(const char* libraryFile, const char* connectionText, const std::string& ending) {
+    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return 1;
+    }
+    auto dbSync = reinterpret_cast<decltype(&DBSyncXE)>(dlsym(library, "DBSyncXE"));
+    auto setCompany = reinterpret_cast<decltype(&SetEmpresa)>(dlsym(library, "SetEmpresa"));
+    auto openV7 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV7)>(
+        dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV7"));
+    auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(library, "LibExit"));
+    check(errorOf([&] { dbSync(nullptr, nullptr, connectionText); }).empty(), "DBSyncXE connects");
+    check(errorOf([&] { setCompany(2.0); }).empty(), "SetEmpresa");
+    if (has(ending, "window")) {
+        check(errorOf([&] { openV7(nullptr, 0); }).empty(), "a modeless report window opens");
+    }
+    if (has(ending, "libexit")) {
+        libExit();
+    }
+    if (has(ending, "dlclose")) {
+        check(dlclose(library) == 0, "unload");
+    }
+    std::printf("ending %s\n", ending.c_str());
+    return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: plain_host LIBRARY CONNECTION-TEXT WRONG-CONNECTION-TEXT\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: plain_host LIBRARY CONNECTION-TEXT WRONG-CONNECTION-TEXT [ENDING]\n");
         return 2;
+    }
+#ifdef R08_HOST_LINKS_QT
+    // Qt comes with the host, before the module.
+    std::printf("Qt %s loaded by the host\n", qVersion());
+#endif
+    if (argc == 5) {
+        return endAs(argv[1], argv[2], argv[4]);
     }
     for (int round = 0; round < 2; ++round) {
         void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -9,6 +9,29 @@
 
 namespace data {
 
+namespace {
+
+// True when libpq says the connection behind a Qt PostgreSQL connection is broken.
+bool libpqConnectionBad(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // The driver names the pointer type after libpq's struct, pg_conn.
+    const char* type = handle.typeName();
+    if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0)) {
+        return false;
+    }
+    const PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
+}
+
+// The text of a failed connect or statement; never empty.
+QString messageOf(const QSqlError& error) {
+    const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    return text.isEmpty() ? QStringLiteral("O banco de dados recusou a operação sem informar o motivo.")
+                          : text;
+}
+
+}  // namespace
+
 ServerAddress ServerAddress::parse(const QString& serverName) {
     ServerAddress a;
     const qsizetype slash = serverName.lastIndexOf(u'/');
@@ -75,7 +98,7 @@ void Connection::open() {
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db.close();
-        throw DatabaseError(error.text(), error.nativeErrorCode(), false);
+        throw DatabaseError(messageOf(error), error.nativeErrorCode(), false);
     }
     m_connected = true;
     ++m_generation;
@@ -98,25 +121,24 @@ void Connection::close() {
 }
 
 QSqlDatabase& Connection::database() {
-    if (!m_connected) {
-        open();
+    // The driver closes itself when it finds the session gone; connect anew then.
+    if (m_connected && !m_db.isOpen()) {
+        close();
     }
+    open();
     return m_db;
 }
 
-bool Connection::sessionLost(const QSqlError& error) {
+bool Connection::sessionLost(const QSqlError& error) const {
     const QString state = error.nativeErrorCode();
     if (state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
         state == QLatin1String("57P02") || state == QLatin1String("57P03")) {
         return true;
     }
-    // libpq reports a dropped socket without a server SQLSTATE; ask it directly.
-    const QVariant handle = m_db.isValid() && m_db.driver() ? m_db.driver()->handle() : QVariant();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0) {
-        PGconn* conn = *static_cast<PGconn* const*>(handle.data());
-        return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
-    }
-    return false;
+    // A session the server ended often fails the next statement without a
+    // SQLSTATE: libpq reads the server's last message, then finds the socket
+    // closed. The driver then closes itself, and libpq's own state says so.
+    return !m_db.isOpen() || libpqConnectionBad(m_db);
 }
 
 void Connection::raise(const QSqlError& error) {
@@ -124,8 +146,14 @@ void Connection::raise(const QSqlError& error) {
     if (lost) {
         close();
     }
-    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw DatabaseError(text.trimmed(), error.nativeErrorCode(), lost);
+    QString text = messageOf(error);
+    if (lost) {
+        // The server's own words stay in the message, their first line only.
+        text = QStringLiteral(
+                   "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo. (%1)")
+                   .arg(text.section(u'\n', 0, 0).trimmed());
+    }
+    throw DatabaseError(text, error.nativeErrorCode(), lost);
 }
 
 }  // namespace data

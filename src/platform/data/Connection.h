@@ -24,8 +24,10 @@ struct ServerAddress {
 // The one database connection of a module, with stored parameters. It opens on
 // demand: a statement on a closed connection opens it first, and the
 // after-connect handler runs before control returns to whatever caused the
-// connect. A lost session is noticed from the failing statement's error; that
-// statement fails, and the next one connects again with the stored parameters.
+// connect. A lost session is noticed when a statement fails, whatever the
+// statement and whether or not the driver gives a SQLSTATE; that statement fails
+// with a message that says so, and the next one connects again with the stored
+// parameters.
 class Connection {
 public:
     Connection();
@@ -54,7 +56,8 @@ public:
     void close();
     bool connected() const { return m_connected; }
 
-    // The open Qt connection (opens first when needed).
+    // The open Qt connection (connects first when needed, also when the driver
+    // has closed a lost session by itself).
     QSqlDatabase& database();
     // Changes each time the connection is made anew; statements prepared on an
     // older session must be prepared again.
@@ -65,7 +68,7 @@ public:
     [[noreturn]] void raise(const QSqlError& error);
 
 private:
-    bool sessionLost(const QSqlError& error);
+    bool sessionLost(const QSqlError& error) const;
 
     QString m_connectionName;
     QSqlDatabase m_db;

@@ -64,6 +64,20 @@ ColumnType describe(const QSqlField& f) {
     return c;
 }
 
+// libpq takes statements and values as C strings, so a NUL character would cut
+// them short: user text that holds one is refused before anything is sent.
+void rejectNulCharacters(const PositionalStatement& statement, const QList<QVariant>& values) {
+    bool nul = statement.text.contains(QChar(u'\0'));
+    for (const QVariant& value : values) {
+        nul = nul || (value.typeId() == QMetaType::QString && value.toString().contains(QChar(u'\0')));
+    }
+    if (nul) {
+        throw Error(
+            QStringLiteral("O texto informado contém o caractere nulo (código 0), que o banco de dados "
+                           "não aceita. Retire-o e tente de novo."));
+    }
+}
+
 }  // namespace
 
 void Query::clear() {
@@ -111,6 +125,7 @@ void Query::raise() {
 
 void Query::run() {
     const PositionalStatement& s = statement();
+    rejectNulCharacters(s, m_values);
     QSqlDatabase& db = m_connection.database();
     const bool prepared = !s.names.isEmpty();
     if (!prepared || !m_query || m_preparedGeneration != m_connection.generation()) {

@@ -19,7 +19,7 @@ class Dataset;
 // regard to letter case and a name used several times takes one value. A
 // statement without parameters runs unprepared (SET ROLE cannot be prepared);
 // one with parameters is prepared once per text and session and executed with
-// bound values.
+// bound values. Text with a NUL character is refused before anything is sent.
 class Query {
 public:
     explicit Query(Connection& connection) : m_connection(connection) {}
