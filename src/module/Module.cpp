@@ -122,6 +122,10 @@ void setReportWindowFactory(int version, WindowFactory factory) {
     state().factories.insert(version, std::move(factory));
 }
 
+bool hasReportWindowFactory(int version) {
+    return bool(state().factories.value(version));
+}
+
 QWidget* createReportWindow(int version) {
     const WindowFactory factory = state().factories.value(version);
     if (!factory) {

@@ -32,6 +32,7 @@ void libExit();
 // Report windows: the entry points create them through these factories.
 using WindowFactory = std::function<QWidget*()>;
 void setReportWindowFactory(int version, WindowFactory factory);
+bool hasReportWindowFactory(int version);
 // A new report window of the version, owned by the module until it is destroyed or the module unloads.
 QWidget* createReportWindow(int version);
 

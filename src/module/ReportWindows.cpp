@@ -6,8 +6,13 @@
 namespace module {
 
 void registerReportWindows() {
-    setReportWindowFactory(7, [] { return new TF_RMapeamentoCamaraResfriamentoV7(); });
-    setReportWindowFactory(6, [] { return new TF_RMapeamentoCamaraResfriamentoV6(); });
+    // A window registered before the module's start (a test build's stand-in) stays.
+    if (!hasReportWindowFactory(7)) {
+        setReportWindowFactory(7, [] { return new TF_RMapeamentoCamaraResfriamentoV7(); });
+    }
+    if (!hasReportWindowFactory(6)) {
+        setReportWindowFactory(6, [] { return new TF_RMapeamentoCamaraResfriamentoV6(); });
+    }
 }
 
 }  // namespace module
