@@ -206,7 +206,9 @@ public:
     Bare(const Bare&) = delete;
     Bare& operator=(const Bare&) = delete;
 
-    Rows exec(const QString& sql, const QStringList& params = {}) {
+    // perCallPlans: sent as an unnamed statement, planned for its values on every
+    // call; otherwise prepared once per text and session, as the original client does.
+    Rows exec(const QString& sql, const QStringList& params = {}, bool perCallPlans = false) {
         const QByteArray text = sql.toUtf8();
         std::vector<QByteArray> values;
         for (const QString& p : params) {
@@ -218,11 +220,15 @@ public:
         }
         // One prepared statement per text, as a client that prepares does. The
         // first parameter is numeric even where a statement does not read it.
-        auto it = m_prepared.find(sql);
-        if (it == m_prepared.end() && !params.isEmpty()) {
-            const QByteArray name = QByteArray("s") + QByteArray::number(int(m_prepared.size()));
-            std::vector<Oid> types(size_t(params.size()), 0);
+        std::vector<Oid> types(size_t(params.size()), 0);
+        if (!types.empty()) {
             types[0] = kNumericOid;
+        }
+        auto it = m_prepared.find(sql);
+        if (perCallPlans && !params.isEmpty()) {
+            it = m_prepared.end();
+        } else if (it == m_prepared.end() && !params.isEmpty()) {
+            const QByteArray name = QByteArray("s") + QByteArray::number(int(m_prepared.size()));
             check(PQprepare(m_conn, name.constData(), text.constData(), int(params.size()), types.data()));
             it = m_prepared.emplace(sql, name).first;
         }
@@ -529,6 +535,7 @@ void fillKeysBare(Bare& b, const LegendKeys& keys) {
 struct Statements {
     QString relatorio, lotes, classificado, resumo, legenda, legendaAnomalias;
     bool distinctKeys;
+    bool perCallPlans;
 };
 
 // One generation bare through libpq: master list, then each chamber's lots and
@@ -538,17 +545,19 @@ Generation generateBare(Bare& b, const Statements& s) {
     const QString zero = QStringLiteral("0");
     const QString day = QString::fromLatin1(kLargeDay);
     b.exec(QStringLiteral("DELETE FROM ZANTO.CLAUSULA_IN WHERE CHAVE = $1"), {QStringLiteral("1")});
-    g[QStringLiteral("relatorio")] = b.exec(s.relatorio, {QString(), QStringLiteral("1"), day, zero, zero});
+    g[QStringLiteral("relatorio")] =
+        b.exec(s.relatorio, {QString(), QStringLiteral("1"), day, zero, zero}, s.perCallPlans);
     for (const QStringList& camara : g[QStringLiteral("relatorio")]) {
         const QStringList params = {camara.at(7), camara.at(4), camara.at(3), zero, zero};
-        for (const QStringList& row : b.exec(s.lotes, params)) {
+        for (const QStringList& row : b.exec(s.lotes, params, s.perCallPlans)) {
             g[QStringLiteral("lotes")].push_back(QStringList{camara.at(7)} + row);
         }
-        for (const QStringList& row : b.exec(s.classificado, params)) {
+        for (const QStringList& row : b.exec(s.classificado, params, s.perCallPlans)) {
             g[QStringLiteral("classificado")].push_back(QStringList{camara.at(7)} + row);
         }
     }
-    g[QStringLiteral("resumo")] = b.exec(s.resumo, {QString(), QStringLiteral("1"), day, zero, zero});
+    g[QStringLiteral("resumo")] =
+        b.exec(s.resumo, {QString(), QStringLiteral("1"), day, zero, zero}, s.perCallPlans);
     fillKeysBare(b, legendKeys(g[QStringLiteral("resumo")], 1, 3, s.distinctKeys));
     g[QStringLiteral("legenda")] = b.exec(s.legenda);
     g[QStringLiteral("legendaAnomalias")] = b.exec(s.legendaAnomalias);
@@ -664,6 +673,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
                         originalResumo(),
                         kOriginalLegenda,
                         kOriginalLegendaAnomalias,
+                        false,
                         false};
     Statements ours{positional(r08sql::relatorio(d)),
                     positional(r08sql::lotes(d)),
@@ -671,6 +681,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
                     positional(r08sql::resumo(d)),
                     r08sql::legenda(d, false),
                     r08sql::legendaAnomalias(d),
+                    true,
                     true};
     Result result;
     const int repeats = carcacas > 10000 ? 2 : 3;
