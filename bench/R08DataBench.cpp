@@ -232,9 +232,16 @@ public:
             check(PQprepare(m_conn, name.constData(), text.constData(), int(params.size()), types.data()));
             it = m_prepared.emplace(sql, name).first;
         }
-        PGresult* r = params.isEmpty() ? PQexec(m_conn, text.constData())
-                                       : PQexecPrepared(m_conn, it->second.constData(), int(params.size()),
-                                                        pointers.data(), nullptr, nullptr, 0);
+        PGresult* r = nullptr;
+        if (params.isEmpty()) {
+            r = PQexec(m_conn, text.constData());
+        } else if (it == m_prepared.end()) {
+            r = PQexecParams(m_conn, text.constData(), int(params.size()), types.data(), pointers.data(),
+                             nullptr, nullptr, 0);
+        } else {
+            r = PQexecPrepared(m_conn, it->second.constData(), int(params.size()), pointers.data(), nullptr,
+                               nullptr, 0);
+        }
         Rows rows;
         if (PQresultStatus(r) == PGRES_TUPLES_OK) {
             for (int i = 0; i < PQntuples(r); ++i) {
