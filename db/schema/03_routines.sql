@@ -49,36 +49,42 @@ $$;
 
 -- ZANTO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA: the destination codes
 -- that the half (carcass and band) qualifies for, by priority, comma-separated.
-CREATE FUNCTION zanto_pec.pkg_destino_abate__concatena_destino_camara(p_id_registro_abate NUMERIC, p_banda VARCHAR)
-  RETURNS VARCHAR
+-- The routine reads its value from a one-row table function (..._TAB) that a
+-- statement listing many halves can join instead: the server then reads the
+-- value inline rather than calling the routine once per half.
+CREATE FUNCTION zanto_pec.pkg_destino_abate__concatena_destino_camara_tab(p_id_registro_abate NUMERIC, p_banda VARCHAR)
+  RETURNS TABLE (destinos VARCHAR)
   LANGUAGE sql STABLE
 AS $$
-  SELECT string_agg(d.sigla, ',' ORDER BY d.prioridade, d.sigla)
+  SELECT string_agg(d.sigla, ',' ORDER BY d.prioridade, d.sigla)::varchar
     FROM zanto_pec.registro_abate_destino rd
     JOIN zanto_pec.destino_abate d ON d.id_destino_abate = rd.id_destino_abate
    WHERE rd.id_registro_abate = p_id_registro_abate
      AND rd.banda = p_banda
 $$;
 
+CREATE FUNCTION zanto_pec.pkg_destino_abate__concatena_destino_camara(p_id_registro_abate NUMERIC, p_banda VARCHAR)
+  RETURNS VARCHAR
+  LANGUAGE sql STABLE
+AS $$ SELECT destinos FROM zanto_pec.pkg_destino_abate__concatena_destino_camara_tab(p_id_registro_abate, p_banda) $$;
+
 -- Anomaly codes (MOTIVO_DESCLASSIFICACAO.CODIGO) recorded for a half, distinct,
 -- ascending, comma-separated. The control points taken are those whose order
 -- lies between ordem_inicial and the order of the named point (posteriores = 0),
 -- or beyond the named point (posteriores = 1). A point that the control-point
--- view does not list counts as order 0.
-CREATE FUNCTION zanto_pec.anomalias_por_ordem(p_id_registro_abate NUMERIC, p_ponto_controle VARCHAR,
-                                              p_ordem_inicial NUMERIC, p_posteriores NUMERIC, p_banda VARCHAR)
-  RETURNS VARCHAR
+-- view does not list counts as order 0. A one-row table function, read by the
+-- routines below and joinable as CONCATENA_DESTINO_CAMARA_TAB is.
+CREATE FUNCTION zanto_pec.anomalias_por_ordem_tab(p_id_registro_abate NUMERIC, p_ponto_controle VARCHAR,
+                                                  p_ordem_inicial NUMERIC, p_posteriores NUMERIC, p_banda VARCHAR)
+  RETURNS TABLE (anomalias VARCHAR)
   LANGUAGE sql STABLE
 AS $$
-  WITH limite AS (
-    SELECT COALESCE((SELECT p.ordem FROM zanto_pec.v_descricao_ponto_controle p
-                      WHERE p.ponto_controle = p_ponto_controle), 0) AS ordem
-  )
-  SELECT string_agg(codigo::text, ',' ORDER BY codigo)
+  SELECT string_agg(codigo::text, ',' ORDER BY codigo)::varchar
     FROM (SELECT DISTINCT h.codigo_motivo AS codigo
             FROM zanto_pec.historico_anomalia h
             LEFT JOIN zanto_pec.v_descricao_ponto_controle vp ON vp.ponto_controle = h.ponto_controle
-           CROSS JOIN limite
+           CROSS JOIN (SELECT COALESCE((SELECT p.ordem FROM zanto_pec.v_descricao_ponto_controle p
+                                         WHERE p.ponto_controle = p_ponto_controle), 0) AS ordem) limite
            WHERE h.id_registro_abate = p_id_registro_abate
              AND h.banda = p_banda
              AND h.codigo_motivo IS NOT NULL
@@ -86,13 +92,37 @@ AS $$
                       ELSE COALESCE(vp.ordem, 0) BETWEEN COALESCE(p_ordem_inicial, 0) AND limite.ordem END) codigos
 $$;
 
+CREATE FUNCTION zanto_pec.anomalias_por_ordem(p_id_registro_abate NUMERIC, p_ponto_controle VARCHAR,
+                                              p_ordem_inicial NUMERIC, p_posteriores NUMERIC, p_banda VARCHAR)
+  RETURNS VARCHAR
+  LANGUAGE sql STABLE
+AS $$
+  SELECT anomalias
+    FROM zanto_pec.anomalias_por_ordem_tab(p_id_registro_abate, p_ponto_controle, p_ordem_inicial, p_posteriores,
+                                           p_banda)
+$$;
+
 -- ZANTO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL: the anomalies
--- of the half up to the named control point ('CAM': up to the chamber).
+-- of the half up to the named control point ('CAM': up to the chamber); also as
+-- a one-row table function (..._TAB).
+CREATE FUNCTION zanto_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl_tab(
+    p_id_registro_abate NUMERIC, p_ponto_controle VARCHAR, p_ordem_inicial NUMERIC, p_posteriores NUMERIC, p_banda VARCHAR)
+  RETURNS TABLE (anomalias VARCHAR)
+  LANGUAGE sql STABLE
+AS $$
+  SELECT anomalias
+    FROM zanto_pec.anomalias_por_ordem_tab(p_id_registro_abate, p_ponto_controle, p_ordem_inicial, 0, p_banda)
+$$;
+
 CREATE FUNCTION zanto_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl(
     p_id_registro_abate NUMERIC, p_ponto_controle VARCHAR, p_ordem_inicial NUMERIC, p_posteriores NUMERIC, p_banda VARCHAR)
   RETURNS VARCHAR
   LANGUAGE sql STABLE
-AS $$ SELECT zanto_pec.anomalias_por_ordem(p_id_registro_abate, p_ponto_controle, p_ordem_inicial, 0, p_banda) $$;
+AS $$
+  SELECT anomalias
+    FROM zanto_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl_tab(p_id_registro_abate, p_ponto_controle,
+                                                                               p_ordem_inicial, p_posteriores, p_banda)
+$$;
 
 -- ZANTO_PEC.PKG_HISTORICO_ANOMALIA.CONCAT_ANOMALIAS_MAIOR_Q_PONTO: the anomalies
 -- of the half at control points after the named one.

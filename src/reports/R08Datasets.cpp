@@ -12,8 +12,12 @@ void reabrir(data::Dataset& dataset) {
 }
 
 // Binds the line, the day and the two filter flags (bound as floating values).
+// The statement is prepared anew, so that the server plans it for these values:
+// after a few runs it would otherwise keep one generic plan, which can neither
+// drop the filters that are switched off nor go straight to one chamber's halves.
 void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
               int filtrarLote) {
+    query.setSql(query.sql());
     query.setParam(r08sql::kIdLinhaProducao, idLinhaProducao);
     query.setParam(r08sql::kDataAbate, dataAbate);
     query.setParam(r08sql::kFiltrarProcedencia, double(filtrarProcedencia));
@@ -64,8 +68,8 @@ void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
     const double idLinhaProducao = cds_Relatorio.fieldByName(r08sql::kIdLinhaProducao).asFloat();
     const QDate dataAbate = cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date();
     for (data::Query* q : {&Q_Lotes, &Q_Classificado}) {
-        q->setParam(r08sql::kIdCamara, idCamara);
         ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+        q->setParam(r08sql::kIdCamara, idCamara);
     }
     reabrir(cds_lotes);
     reabrir(cds_classificado);

@@ -149,22 +149,27 @@ QString naoConforme(const QString& banda) {
         .arg(banda);
 }
 
-// "Conforme Para": the rendering reason of the typification, else the destinations
-// the half qualifies for.
-QString status(const data::Dialect& d, const QString& banda) {
-    return d.substring(
-        QStringLiteral(
-            "CASE WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO ELSE %1(R.ID_REGISTRO_ABATE, %2) END")
-            .arg(rotina(d, "ZANTO_PEC", "PKG_DESTINO_ABATE", "CONCATENA_DESTINO_CAMARA"), banda),
-        1, 100);
-}
-
-// Anomaly codes of the half up to the chamber's control point.
-QString anomalias(const data::Dialect& d, const QString& banda) {
-    return d.substring(
-        QStringLiteral("%1(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, %2)")
-            .arg(rotina(d, "ZANTO_PEC", "PKG_HISTORICO_ANOMALIA", "CONCATENA_ANOMALIAS_PONTO_CTRL"), banda),
-        0, 40);
+// The status ("Conforme Para") and anomaly texts of a half: the rendering reason
+// of the typification, else the destinations the half qualifies for; the anomaly
+// codes up to the chamber's control point. The plant's routines give both; their
+// one-row table forms are joined so that the server reads them inline.
+struct Textos {
+    QStringList juncoes;
+    QString status;
+    QString anomalias;
+};
+Textos textosDaMetade(const data::Dialect& d, const QString& banda) {
+    const QString destinos = rotina(d, "ZANTO_PEC", "PKG_DESTINO_ABATE", "CONCATENA_DESTINO_CAMARA_TAB") +
+                             QStringLiteral("(R.ID_REGISTRO_ABATE, %1)").arg(banda);
+    const QString anomalias =
+        rotina(d, "ZANTO_PEC", "PKG_HISTORICO_ANOMALIA", "CONCATENA_ANOMALIAS_PONTO_CTRL_TAB") +
+        QStringLiteral("(R.ID_REGISTRO_ABATE, 'CAM', 0, 0, %1)").arg(banda);
+    return {{d.joinRowFunction(destinos, QStringLiteral("DC")),
+             d.joinRowFunction(anomalias, QStringLiteral("AC"))},
+            d.substring(QStringLiteral(
+                            "CASE WHEN T.GRAXARIA = 1 THEN T.MOTIVO_DESCLASSIFICACAO ELSE DC.DESTINOS END"),
+                        1, 100),
+            d.substring(QStringLiteral("AC.ANOMALIAS"), 0, 40)};
 }
 
 // Side A and side B of a select, one after the other.
@@ -285,6 +290,8 @@ QString relatorio(const data::Dialect& d) {
 QString classificado(const data::Dialect& d) {
     auto membro = [&](const Lado& lado) {
         Select s = metadesClassificadas(lado, lado.destino);
+        const Textos textos = textosDaMetade(d, lado.banda);
+        s.tabelas << textos.juncoes;
         s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
         s.colunas = {
             lado.banda + QStringLiteral(" AS BANDA"),
@@ -295,8 +302,8 @@ QString classificado(const data::Dialect& d) {
             QStringLiteral("COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) AS NUMERO_DIA"),
             QStringLiteral("D.DESCLASSIFICADO"),
             QStringLiteral("DA.SIGLA AS CLASSIFICACAO"),
-            status(d, lado.banda) + QStringLiteral(" AS STATUS"),
-            anomalias(d, lado.banda) + QStringLiteral(" AS ANOMALIAS"),
+            textos.status + QStringLiteral(" AS STATUS"),
+            textos.anomalias + QStringLiteral(" AS ANOMALIAS"),
             QStringLiteral(
                 "CASE WHEN R.RESULTADO_CLASSIFICACAO = 'NR' THEN 'NR' ELSE M.DESCRICAO END AS MOTIVO"),
             usuario(d) + QStringLiteral(" AS USUARIO"),
@@ -337,14 +344,15 @@ QString lotes(const data::Dialect&) {
 QString resumo(const data::Dialect& d) {
     auto membro = [&](const Lado& lado) {
         Select s = metadesClassificadas(lado, lado.destino);
-        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA");
+        const Textos textos = textosDaMetade(d, lado.banda);
+        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA") << textos.juncoes;
         s.condicoes << filtroCamara();
         s.colunas = {
             descricaoCamara(d) + QStringLiteral(" AS CAMARA"),
             QStringLiteral("DA.SIGLA AS CLASSIFICACAO_RASTREABILIDADE"),
             naoConforme(lado.banda) + QStringLiteral(" AS NAO_CONFORME"),
-            status(d, lado.banda) + QStringLiteral(" AS STATUS"),
-            anomalias(d, lado.banda) + QStringLiteral(" AS ANOMALIAS"),
+            textos.status + QStringLiteral(" AS STATUS"),
+            textos.anomalias + QStringLiteral(" AS ANOMALIAS"),
         };
         return s;
     };

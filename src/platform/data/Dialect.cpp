@@ -27,6 +27,9 @@ const Dialect& postgresDialect() {
         [](const QString& e, int start, int length) {
             return QStringLiteral("SUBSTR(%1, %2, %3)").arg(e).arg(qMax(start, 1)).arg(length);
         },
+        [](const QString& call, const QString& alias) {
+            return QStringLiteral("CROSS JOIN LATERAL %1 %2").arg(call, alias);
+        },
     };
     return d;
 }

@@ -36,6 +36,9 @@ struct Dialect {
     // Characters of a text from a 1-based position; a start of 0 counts as 1, as
     // in the plant's SUBSTR.
     QString (*substring)(const QString& textExpression, int start, int length);
+    // Join of the one row that a table function gives for each row of the
+    // tables before it (its arguments may read them).
+    QString (*joinRowFunction)(const QString& call, const QString& alias);
 };
 
 const Dialect& postgresDialect();
