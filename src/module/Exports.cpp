@@ -3,6 +3,7 @@
 #include "ConnectionText.h"
 #include "ExibeRelatorio.h"
 #include "Module.h"
+#include "OpenSession.h"
 #include "U_Global_Library.h"
 #include "r08module.h"
 
@@ -25,14 +26,7 @@ void openReport(int version, unsigned char modal) {
 extern "C" {
 
 void DBSyncXE(void*, void*, const char* connectionText) {
-    module::ensureStarted();
-    const ConnectionText text = ConnectionText::parse(connectionText);
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(text.serverName);
-    c.setUserName(text.userName);
-    c.setPassword(text.password);
-    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
-    c.open();
+    module::openSession(ConnectionText::parse(connectionText));
 }
 
 void SetEmpresa(double company) {

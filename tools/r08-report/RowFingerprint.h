@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QCryptographicHash>
+#include <QString>
+
+namespace data {
+class Dataset;
+}
+
+namespace r08report {
+
+// A SHA-256 digest of the rows a report read, dataset after dataset in the order
+// they were opened: for each, its field names, then every row's values, each
+// written with its type, so that a null and an empty text, or 1 and "1", differ.
+// Two generations that read the same rows in the same order get the same digest.
+class RowFingerprint {
+public:
+    void add(const data::Dataset& dataset);
+    // Lower-case hexadecimal.
+    QString hex() const;
+
+private:
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+}  // namespace r08report
