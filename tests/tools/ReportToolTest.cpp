@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoConnectionText", kFixtureDay, 2, QStringLiteral("R08_CONEXAO"), Via::Nowhere},
         FailureCase{"LoginRefused", kFixtureDay, 1, QStringLiteral("password authentication failed"),
                     Via::File, withPassword(QStringLiteral("Segredo-Recusado"))},
-        FailureCase{"DatabaseUnreachable", kFixtureDay, 1, QStringLiteral("r08_test"), Via::Environment,
+        FailureCase{"DatabaseUnreachable", kFixtureDay, 1, QStringLiteral("/nonexistent/r08-socket"),
+                    Via::Environment,
                     testdb::connectionText().replace(testdb::settings().socketDir,
                                                      QStringLiteral("/nonexistent/r08-socket"))},
         FailureCase{"OutputNotWritable", kFixtureDay, 1, QStringLiteral("/nonexistent/R08.pdf"),
@@ -177,44 +178,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the PDF is the report the window lays out --------------------------------
 
-// The words of each page, sorted: what a reader of the page sees, whatever the
-// order the tools extract them in. The print time of the emission differs
-// between two generations and is left out.
-using PageWords = std::vector<QStringList>;
+// What a page shows, compared as a reader would: pdftotext joins texts that
+// stand close (the lot grid's numbers run into one word), so the comparison
+// ignores blanks: the page holds each text of the preview's page, and nothing
+// more (the same characters, as many times). The print time of the emission
+// differs between two generations and is left out.
+struct PageText {
+    QString all;        // the page's characters, blanks and print time left out
+    QStringList texts;  // each text of the page, the same way
+};
 
-QStringList withoutPrintTime(QStringList words) {
-    const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
-    static const QRegularExpression time(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$"));
-    for (qsizetype i = words.indexOf(today); i >= 0; i = words.indexOf(today)) {
-        words.removeAt(i);
-        if (i < words.size() && time.match(words.at(i)).hasMatch()) {
-            words.removeAt(i);
-        }
-    }
-    words.sort();
-    return words;
+QString withoutBlanksAndPrintTime(QString text) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QRegularExpression printTime(
+        QRegularExpression::escape(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) +
+        QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
+    return text.remove(blanks).remove(printTime);
 }
 
-PageWords pdfWords(const QString& file) {
-    PageWords pages(size_t(std::max(pdftext::pageCount(file), 0)));
-    QList<QStringList> raw(qsizetype(pages.size()));
+QString sortedCharacters(QString text) {
+    std::sort(text.begin(), text.end());
+    return text;
+}
+
+std::vector<PageText> pdfPages(const QString& file) {
+    std::vector<PageText> pages(size_t(std::max(pdftext::pageCount(file), 0)));
     for (const pdftext::Word& w : pdftext::words(file)) {
-        raw[w.page].append(w.text);
+        pages[size_t(w.page)].all += w.text;
     }
-    for (size_t p = 0; p < pages.size(); ++p) {
-        pages[p] = withoutPrintTime(raw[qsizetype(p)]);
+    for (PageText& page : pages) {
+        page.all = withoutBlanksAndPrintTime(page.all);
     }
     return pages;
 }
 
-PageWords documentWords(const report::Document& doc) {
-    PageWords pages;
+std::vector<PageText> documentPages(const report::Document& doc) {
+    std::vector<PageText> pages;
     for (int page = 0; page < doc.pageCount(); ++page) {
-        QStringList words;
+        PageText p;
         for (const report::TextRun* run : doc.texts(page)) {
-            words += run->text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            const QString text = withoutBlanksAndPrintTime(run->text);
+            p.all += text;
+            if (!text.isEmpty()) {
+                p.texts.append(text);
+            }
         }
-        pages.push_back(withoutPrintTime(words));
+        pages.push_back(p);
     }
     return pages;
 }
@@ -275,11 +284,16 @@ TEST_P(ReportToolPreviewTest, PdfPagesShowWhatThePreviewShows) {
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // not a terminal: no progress
 
-    const PageWords printed = pdfWords(pdf);
-    const PageWords previewed = documentWords(*preview(s));
+    const std::vector<PageText> printed = pdfPages(pdf);
+    const std::vector<PageText> previewed = documentPages(*preview(s));
     ASSERT_EQ(printed.size(), previewed.size());
     for (size_t page = 0; page < printed.size(); ++page) {
-        EXPECT_EQ(printed[page], previewed[page]) << "page " << page + 1;
+        EXPECT_EQ(sortedCharacters(printed[page].all), sortedCharacters(previewed[page].all))
+            << "page " << page + 1;
+        for (const QString& text : previewed[page].texts) {
+            EXPECT_TRUE(printed[page].all.contains(text))
+                << "page " << page + 1 << ": " << text.toStdString();
+        }
     }
 }
 

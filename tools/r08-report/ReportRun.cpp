@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QToolButton>
@@ -32,7 +33,7 @@ namespace {
 using Window = TF_RMapeamentoCamaraResfriamentoV7;
 
 const QString kProgram = QStringLiteral("r08-report: ");
-const QString kNoData = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
+const QString kNoDataMessage = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
 
 // An error that ends the run with its exit code; the message is already a full line's text.
 struct Stop {
@@ -131,7 +132,7 @@ void prepare(Window& window, const ui::MessageRecorder& messages) {
     }
     if (!found) {
         const QString message =
-            messages.messages().isEmpty() ? kNoData : messages.messages().constLast().text;
+            messages.messages().isEmpty() ? kNoDataMessage : messages.messages().constLast().text;
         throw Stop{kNoData, message};
     }
 }
@@ -147,10 +148,12 @@ report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
     const QString line = window.DBLookupComboBoxLinha->currentText();
     const QString date = window.dataAbate().toString(QStringLiteral("dd/MM/yyyy"));
     const auto yesNo = [](bool on) { return on ? QStringLiteral("sim") : QStringLiteral("não"); };
+    // With its offset from UTC, so that archives from plants in other time zones compare.
+    const QDateTime stamped = generated.toOffsetFromUtc(generated.offsetFromUtc());
     report::PdfMetadata m;
     m.title = QStringLiteral("%1 - %2 - %3").arg(document.title(), line, date);
     m.creator = QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion());
-    m.created = generated;
+    m.created = stamped;
     m.fieldNamespace = QStringLiteral("urn:r08:mapeamento-camaras:1");
     m.fieldPrefix = QStringLiteral("r08");
     m.fields = {
@@ -168,7 +171,7 @@ report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
         {QStringLiteral("servidor"),
          server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host},
         {QStringLiteral("banco"), server.database},
-        {QStringLiteral("geradoEm"), generated.toString(Qt::ISODate)},
+        {QStringLiteral("geradoEm"), stamped.toString(Qt::ISODate)},
         {QStringLiteral("paginas"), QString::number(document.pageCount())},
         {QStringLiteral("impressaoDigital"), fingerprint},
     };
@@ -226,7 +229,9 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     stopOnErrorBox(messages);
     setScreen(*window, options);
 
-    RowFingerprint fingerprint;
+    // The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
+    // clock at the moment of reading, printed nowhere.
+    RowFingerprint fingerprint({QStringLiteral("DATA")});
     window->setAoAbrir([&fingerprint](const data::Dataset& dataset) { fingerprint.add(dataset); });
     prepare(*window, messages);
     if (!options.impressora.isEmpty()) {
@@ -290,6 +295,9 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         out.write(buffer.data());
     }
     if (!message.isEmpty()) {
+        // One line per message, for the scripts that read them (the server's errors span several).
+        static const QRegularExpression lineBreak(QStringLiteral("\\s*\\n\\s*"));
+        message = message.split(lineBreak, Qt::SkipEmptyParts).join(u' ');
         // Nothing this program prints may carry the password, whatever a message happens to quote.
         if (!connection.password.isEmpty()) {
             message.replace(connection.password, QStringLiteral("********"));

@@ -33,15 +33,27 @@ QByteArray canonical(const QVariant& value) {
 
 }  // namespace
 
+RowFingerprint::RowFingerprint(const QStringList& leftOut) {
+    for (const QString& name : leftOut) {
+        m_leftOut.insert(name.toUpper());
+    }
+}
+
 void RowFingerprint::add(const data::Dataset& dataset) {
-    m_hash.addData(QByteArrayView(&kGroup, 1));
+    QList<int> counted;
     for (int f = 0; f < dataset.fieldCount(); ++f) {
+        if (!m_leftOut.contains(dataset.field(f).name().toUpper())) {
+            counted.append(f);
+        }
+    }
+    m_hash.addData(QByteArrayView(&kGroup, 1));
+    for (int f : counted) {
         m_hash.addData(dataset.field(f).name().toUtf8());
         m_hash.addData(QByteArrayView(&kUnit, 1));
     }
     for (int row = 0; row < dataset.recordCount(); ++row) {
         m_hash.addData(QByteArrayView(&kRecord, 1));
-        for (int f = 0; f < dataset.fieldCount(); ++f) {
+        for (int f : counted) {
             m_hash.addData(canonical(dataset.value(row, f)));
             m_hash.addData(QByteArrayView(&kUnit, 1));
         }
