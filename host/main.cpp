@@ -45,6 +45,16 @@ QString readConnectionText(const QString& fileName) {
     return QString::fromLocal8Bit(file.readAll());
 }
 
+// The module beside the program: in the installed library folder once installed (lib/<multiarch>
+// under /usr on Debian), in ../lib in the build tree.
+QString defaultLibrary() {
+    const QDir bin(QApplication::applicationDirPath());
+    const QString installed =
+        QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(R08_INSTALLED_LIBDIR "/libr08module.so")));
+    const QString built = QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../lib/libr08module.so")));
+    return QFile::exists(built) && !QFile::exists(installed) ? built : installed;
+}
+
 int usageError(const QString& message) {
     QTextStream(stderr) << "r08-host: " << message << Qt::endl;
     return kUsageError;
@@ -70,9 +80,9 @@ int main(int argc, char** argv) {
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption libraryOption(
         QStringLiteral("library"),
-        QStringLiteral("The module library (default: ../lib/libr08module.so beside the program)."),
-        QStringLiteral("PATH"),
-        QDir(QApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../lib/libr08module.so")));
+        QStringLiteral("The module library (default: libr08module.so in ../lib, or in the installed library "
+                       "folder, beside the program)."),
+        QStringLiteral("PATH"), defaultLibrary());
     const QCommandLineOption connectionOption(
         QStringLiteral("connection"),
         QStringLiteral("The connection text (the output of ./run db); - reads standard input."),

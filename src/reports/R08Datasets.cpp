@@ -5,12 +5,6 @@
 
 namespace {
 
-// Closes the dataset and opens it again on its statement.
-void reabrir(data::Dataset& dataset) {
-    dataset.close();
-    dataset.open();
-}
-
 // Binds the line, the day and the two filter flags (bound as floating values).
 // The statement is prepared anew, so that the server plans it for these values:
 // after a few runs it would otherwise keep one generic plan, which can neither
@@ -52,6 +46,14 @@ R08Datasets::R08Datasets(data::Connection& connection)
 }
 
 R08Datasets::~R08Datasets() = default;
+
+void R08Datasets::reabrir(data::Dataset& dataset) {
+    dataset.close();
+    dataset.open();
+    if (m_aoAbrir) {
+        m_aoAbrir(dataset);
+    }
+}
 
 void R08Datasets::abrirLinhas() {
     reabrir(cds_LinhaProducao);

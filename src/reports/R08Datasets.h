@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDate>
 #include <QString>
 
@@ -55,4 +57,15 @@ public:
 
     // Version 6 limits the destination legend to destinations of type P.
     void setLegendaSomenteTipoP(bool on);
+
+    // Hears of every dataset of the chains right after it is (re)opened, its rows
+    // read, in the order the report reads them: for a record of what was printed.
+    using AoAbrir = std::function<void(const data::Dataset&)>;
+    void setAoAbrir(AoAbrir hook) { m_aoAbrir = std::move(hook); }
+
+private:
+    // Closes the dataset and opens it again on its statement.
+    void reabrir(data::Dataset& dataset);
+
+    AoAbrir m_aoAbrir;
 };

@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QXmlStreamWriter>
 
 #include "report/PagePainter.h"
 
@@ -20,11 +21,16 @@ QPageLayout layoutFor(const QSizeF& paper) {
                        QPageLayout::Millimeter);
 }
 
-bool write(const Document& document, QPdfWriter& writer) {
+bool write(const Document& document, QPdfWriter& writer, const std::function<void(int page)>& progress = {}) {
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(layoutFor(document.pageSize()));
-    writer.setTitle(document.title());
-    writer.setCreator(QStringLiteral("R08"));
+    // A caller's own title and creator (the exports with metadata) stay.
+    if (writer.title().isEmpty()) {
+        writer.setTitle(document.title());
+    }
+    if (writer.creator().isEmpty()) {
+        writer.setCreator(QStringLiteral("R08"));
+    }
     QPainter painter;
     if (!painter.begin(&writer)) {
         return false;
@@ -33,6 +39,9 @@ bool write(const Document& document, QPdfWriter& writer) {
     for (int page = 0; page < document.pageCount(); ++page) {
         if (page > 0) {
             writer.newPage();
+        }
+        if (progress) {
+            progress(page);
         }
         paintPage(document, page, painter, dotsPerMm);
     }
@@ -53,6 +62,60 @@ bool exportPdf(const Document& document, const QString& fileName) {
 bool exportPdf(const Document& document, QIODevice* device) {
     QPdfWriter writer(device);
     return write(document, writer);
+}
+
+QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) {
+    const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+    const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
+    const QString xmp = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+    QByteArray packet;
+    QXmlStreamWriter w(&packet);
+    w.setAutoFormatting(true);
+    w.writeProcessingInstruction(
+        QStringLiteral("xpacket"),
+        QStringLiteral("begin=\"%1\" id=\"W5M0MpCehiHzreSzNTczkc9d\"").arg(QChar(0xfeff)));
+    w.writeNamespace(QStringLiteral("adobe:ns:meta/"), QStringLiteral("x"));
+    w.writeNamespace(rdf, QStringLiteral("rdf"));
+    w.writeNamespace(dc, QStringLiteral("dc"));
+    w.writeNamespace(xmp, QStringLiteral("xmp"));
+    if (!metadata.fieldNamespace.isEmpty()) {
+        w.writeNamespace(metadata.fieldNamespace, metadata.fieldPrefix);
+    }
+    w.writeStartElement(QStringLiteral("adobe:ns:meta/"), QStringLiteral("xmpmeta"));
+    w.writeStartElement(rdf, QStringLiteral("RDF"));
+    w.writeStartElement(rdf, QStringLiteral("Description"));
+    w.writeAttribute(rdf, QStringLiteral("about"), QString());
+    w.writeStartElement(dc, QStringLiteral("title"));
+    w.writeStartElement(rdf, QStringLiteral("Alt"));
+    w.writeStartElement(rdf, QStringLiteral("li"));
+    w.writeAttribute(QStringLiteral("xml:lang"), QStringLiteral("x-default"));
+    w.writeCharacters(metadata.title.isEmpty() ? documentTitle : metadata.title);
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    if (!metadata.creator.isEmpty()) {
+        w.writeTextElement(xmp, QStringLiteral("CreatorTool"), metadata.creator);
+    }
+    if (metadata.created.isValid()) {
+        w.writeTextElement(xmp, QStringLiteral("CreateDate"), metadata.created.toString(Qt::ISODate));
+    }
+    for (const auto& [name, value] : metadata.fields) {
+        w.writeTextElement(metadata.fieldNamespace, name, value);
+    }
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeEndElement();
+    w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end=\"w\""));
+    return packet;
+}
+
+bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& metadata,
+               const std::function<void(int page)>& progress) {
+    QPdfWriter writer(device);
+    writer.setTitle(metadata.title);
+    writer.setCreator(metadata.creator);
+    writer.setDocumentXmpMetadata(xmpPacket(metadata, document.title()));
+    return write(document, writer, progress);
 }
 
 }  // namespace report

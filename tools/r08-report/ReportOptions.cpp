@@ -1,0 +1,164 @@
+#include "ReportOptions.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+
+namespace r08report {
+
+namespace {
+
+const char* const kEnvironmentVariable = "R08_CONEXAO";
+
+QCommandLineOption option(const QString& name, const QString& description, const QString& value = {}) {
+    return value.isEmpty() ? QCommandLineOption(name, description)
+                           : QCommandLineOption(name, description, value);
+}
+
+int wholeNumber(const QString& option, const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok) {
+        throw UsageError(QStringLiteral("--%1: '%2' não é um número inteiro").arg(option, text));
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, QString* help) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Gera o relatório R08 - Mapeamento de Câmaras de Resfriamento sem janela, com a mesma tela e o "
+        "mesmo relatório do módulo, em PDF ou na impressora.\n"
+        "O texto de conexão (o de DBSyncXE) vem de --conexao ARQUIVO (- lê a entrada padrão) ou da "
+        "variável de ambiente R08_CONEXAO.\n"
+        "Saída: 0 gerado; 1 outra falha (banco, credenciais, saída não gravável); 2 uso ou valor "
+        "inválido; 3 nenhum mapeamento para a linha, a data e os filtros."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption conexao = option(
+        QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
+        QStringLiteral("ARQUIVO"));
+    const QCommandLineOption versao =
+        option(QStringLiteral("versao"), QStringLiteral("Versão do relatório, 7 (padrão) ou 6."),
+               QStringLiteral("7|6"));
+    const QCommandLineOption linha =
+        option(QStringLiteral("linha"),
+               QStringLiteral("Linha de produção (ID_LINHA_PRODUCAO); padrão: a primeira da tela."),
+               QStringLiteral("ID"));
+    const QCommandLineOption data = option(
+        QStringLiteral("data"), QStringLiteral("Data do abate; padrão: hoje."), QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption habilitacao =
+        option(QStringLiteral("habilitacao"),
+               QStringLiteral("Uma linha do filtro de habilitações, como digitada (repetível)."),
+               QStringLiteral("TEXTO"));
+    const QCommandLineOption lote =
+        option(QStringLiteral("lote"), QStringLiteral("Uma linha do filtro de lotes (repetível)."),
+               QStringLiteral("TEXTO"));
+    const QCommandLineOption camara =
+        option(QStringLiteral("camara"), QStringLiteral("Uma linha do filtro de câmaras (repetível)."),
+               QStringLiteral("TEXTO"));
+    const QCommandLineOption semConformePara =
+        option(QStringLiteral("sem-conforme-para"), QStringLiteral("Desmarca \"Exibir Conforme Para\"."));
+    const QCommandLineOption assinaturas =
+        option(QStringLiteral("assinaturas"), QStringLiteral("Marca \"Exibir Assinaturas\"."));
+    const QCommandLineOption saida =
+        option(QStringLiteral("saida"), QStringLiteral("Grava o PDF neste arquivo (- saída padrão)."),
+               QStringLiteral("ARQUIVO.pdf"));
+    const QCommandLineOption impressora =
+        option(QStringLiteral("impressora"), QStringLiteral("Imprime nesta fila em vez de gravar PDF."),
+               QStringLiteral("FILA"));
+    const QCommandLineOption copias = option(
+        QStringLiteral("copias"), QStringLiteral("Cópias na impressora (padrão 1)."), QStringLiteral("N"));
+    const QCommandLineOption fingerprint =
+        option(QStringLiteral("fingerprint"),
+               QStringLiteral("Escreve só a impressão digital (SHA-256) das linhas do relatório."));
+    parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
+                       saida, impressora, copias, fingerprint});
+
+    if (!parser.parse(arguments)) {
+        throw UsageError(parser.errorText());
+    }
+    if (parser.isSet(helpOption)) {
+        *help = parser.helpText();
+        return std::nullopt;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        throw UsageError(
+            QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().constFirst()));
+    }
+    for (const QCommandLineOption* single :
+         {&conexao, &versao, &linha, &data, &saida, &impressora, &copias}) {
+        if (parser.values(*single).size() > 1) {
+            throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
+        }
+    }
+
+    ReportOptions o;
+    if (parser.isSet(versao)) {
+        o.versao = wholeNumber(QStringLiteral("versao"), parser.value(versao));
+        if (o.versao != 6 && o.versao != 7) {
+            throw UsageError(QStringLiteral("--versao: '%1' não é 7 nem 6").arg(parser.value(versao)));
+        }
+    }
+    if (parser.isSet(linha)) {
+        o.linha = wholeNumber(QStringLiteral("linha"), parser.value(linha));
+    }
+    if (parser.isSet(data)) {
+        const QDate date = QDate::fromString(parser.value(data), QStringLiteral("dd/MM/yyyy"));
+        if (!date.isValid()) {
+            throw UsageError(
+                QStringLiteral("--data: '%1' não é uma data dd/mm/aaaa que exista").arg(parser.value(data)));
+        }
+        o.data = date;
+    }
+    o.habilitacoes = parser.values(habilitacao);
+    o.lotes = parser.values(lote);
+    o.camaras = parser.values(camara);
+    o.exibirConformePara = !parser.isSet(semConformePara);
+    o.exibirAssinaturas = parser.isSet(assinaturas);
+    o.saida = parser.value(saida);
+    o.impressora = parser.value(impressora);
+    o.fingerprint = parser.isSet(fingerprint);
+    o.conexao = parser.value(conexao);
+    if (parser.isSet(copias)) {
+        o.copias = wholeNumber(QStringLiteral("copias"), parser.value(copias));
+        if (o.copias < 1) {
+            throw UsageError(
+                QStringLiteral("--copias: '%1' não é um número de cópias").arg(parser.value(copias)));
+        }
+        if (o.impressora.isEmpty()) {
+            throw UsageError(QStringLiteral("--copias só vale com --impressora"));
+        }
+    }
+    const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint);
+    if (outputs != 1) {
+        throw UsageError(
+            QStringLiteral("escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA ou --fingerprint"));
+    }
+    return o;
+}
+
+QString readConnectionText(const ReportOptions& options) {
+    if (options.conexao.isEmpty()) {
+        if (!qEnvironmentVariableIsSet(kEnvironmentVariable)) {
+            throw UsageError(
+                QStringLiteral("sem texto de conexão: use --conexao ARQUIVO ou a variável R08_CONEXAO"));
+        }
+        // The module takes the host's 8-bit text in the platform's native encoding.
+        const QString text = QString::fromLocal8Bit(qgetenv(kEnvironmentVariable));
+        // Nothing this process starts (a print spooler) inherits the password.
+        qunsetenv(kEnvironmentVariable);
+        return text;
+    }
+    QFile file;
+    const bool opened = options.conexao == u"-"
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(options.conexao), file.open(QIODevice::ReadOnly));
+    if (!opened) {
+        throw UsageError(QStringLiteral("não foi possível ler o texto de conexão de %1: %2")
+                             .arg(options.conexao, file.errorString()));
+    }
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+}  // namespace r08report

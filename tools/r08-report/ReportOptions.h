@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The command line of r08-report: what a user would set on the report's screen,
+// where the output goes, and where the connection text comes from (a file or
+// standard input, else the environment: never the command line, which every user
+// of the machine can read).
+namespace r08report {
+
+// Exit codes a script can rely on.
+enum ExitCode {
+    kWritten = 0,  // the PDF was written, or the report printed
+    kFailure = 1,  // anything else: database unreachable, login refused, output not writable
+    kUsage = 2,    // a wrong command line or a value that cannot be (a date, a lot, a line)
+    kNoData = 3,   // the line, date and filters have no data
+};
+
+// A wrong command line or value; what() names it.
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+struct ReportOptions {
+    int versao = 7;
+    std::optional<double> linha;  // none: the line the screen offers first
+    std::optional<QDate> data;    // none: the screen's default, today
+    QStringList habilitacoes;     // one memo line each, as typed
+    QStringList lotes;
+    QStringList camaras;
+    bool exibirConformePara = true;
+    bool exibirAssinaturas = false;
+    QString saida;  // a PDF file, or "-" for standard output
+    QString impressora;
+    int copias = 1;
+    bool fingerprint = false;  // print only the fingerprint of the rows
+    QString conexao;           // a file, "-" for standard input; empty: R08_CONEXAO
+
+    // Throws UsageError. An empty optional means the help was asked for (text in help).
+    static std::optional<ReportOptions> parse(const QStringList& arguments, QString* help);
+};
+
+// The connection text from the file (or standard input) the options name, else
+// from the environment variable R08_CONEXAO, which is then removed from the
+// process's environment. Throws UsageError when there is none or it cannot be read.
+QString readConnectionText(const ReportOptions& options);
+
+}  // namespace r08report

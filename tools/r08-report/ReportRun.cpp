@@ -1,0 +1,309 @@
+#include "ReportRun.h"
+
+#include <memory>
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QToolButton>
+
+#include "C_Print_Form7.h"
+#include "Connection.h"
+#include "ConnectionText.h"
+#include "Error.h"
+#include "MessageBox.h"
+#include "Module.h"
+#include "RowFingerprint.h"
+#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "report/LayoutEngine.h"
+#include "report/PdfExport.h"
+
+namespace r08report {
+
+namespace {
+
+using Window = TF_RMapeamentoCamaraResfriamentoV7;
+
+const QString kProgram = QStringLiteral("r08-report: ");
+const QString kNoDataMessage = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
+
+// An error that ends the run with its exit code; the message is already a full line's text.
+struct Stop {
+    int code;
+    QString message;
+};
+
+// The module comes and goes with the run, as it does with a host that loads and unloads it.
+class ModuleLifetime {
+public:
+    ModuleLifetime() { module::load(); }
+    ~ModuleLifetime() { module::unload(); }
+    ModuleLifetime(const ModuleLifetime&) = delete;
+    ModuleLifetime& operator=(const ModuleLifetime&) = delete;
+};
+
+// Pages on a terminal, overwritten on one line.
+class Progress {
+public:
+    Progress(QTextStream& err, bool enabled) : m_err(err), m_enabled(enabled) {}
+    ~Progress() {
+        if (m_shown) {
+            m_err << Qt::endl;
+        }
+    }
+    void show(const QString& text) {
+        if (m_enabled) {
+            m_err << '\r' << kProgram << text << "\x1b[K" << Qt::flush;
+            m_shown = true;
+        }
+    }
+
+private:
+    QTextStream& m_err;
+    bool m_enabled;
+    bool m_shown = false;
+};
+
+// The recorded message boxes as a stop: an error box ends the run as a failure.
+void stopOnErrorBox(const ui::MessageRecorder& messages) {
+    for (const ui::MessageRecorder::Message& m : messages.messages()) {
+        if (m.kind == ui::MessageKind::Error) {
+            throw Stop{kFailure, m.text};
+        }
+    }
+}
+
+void chooseLine(Window& window, double id) {
+    QComboBox* lines = window.DBLookupComboBoxLinha;
+    const int index = lines->findData(id);
+    if (index < 0) {
+        QStringList known;
+        for (int i = 0; i < lines->count(); ++i) {
+            known.append(
+                QStringLiteral("%1 (%2)").arg(lines->itemData(i).toDouble()).arg(lines->itemText(i)));
+        }
+        throw Stop{kUsage,
+                   QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
+                       .arg(id)
+                       .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
+    }
+    lines->setCurrentIndex(index);
+    window.DBLookupComboBoxLinhaCloseUp();
+}
+
+// Types the lines into a memo and leaves it, as the user does before pressing View.
+void type(QPlainTextEdit* memo, const QStringList& lines, void (Window::*exitHandler)(), Window& window) {
+    memo->setPlainText(lines.join(u'\n'));
+    (window.*exitHandler)();
+}
+
+void setScreen(Window& window, const ReportOptions& options) {
+    if (options.linha) {
+        chooseLine(window, *options.linha);
+    }
+    if (options.data) {
+        window.setDataAbate(*options.data);
+    }
+    type(window.edtDestinos, options.habilitacoes, &Window::edtDestinosExit, window);
+    type(window.edtLote, options.lotes, &Window::edtLoteExit, window);
+    type(window.edtCamara, options.camaras, &Window::edtCamaraExit, window);
+    window.chkExibirConformePara->setChecked(options.exibirConformePara);
+    window.chkExibirAssinatura->setChecked(options.exibirAssinaturas);
+}
+
+// What View and Print share. A value of the screen that is not what it must be
+// (a lot or chamber that is no whole number) is the caller's: exit code 2.
+void prepare(Window& window, const ui::MessageRecorder& messages) {
+    bool found = false;
+    try {
+        found = window.prepararRelatorio();
+    } catch (const data::DatabaseError&) {
+        throw;
+    } catch (const data::Error& e) {
+        throw Stop{kUsage, e.message()};
+    }
+    if (!found) {
+        const QString message =
+            messages.messages().isEmpty() ? kNoDataMessage : messages.messages().constLast().text;
+        throw Stop{kNoData, message};
+    }
+}
+
+QString joined(const QStringList& lines, const QString& none) {
+    return lines.isEmpty() ? none : lines.join(QStringLiteral(", "));
+}
+
+report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
+                             const ConnectionText& connection, const report::Document& document,
+                             const QDateTime& generated, const QString& fingerprint) {
+    const data::ServerAddress server = data::ServerAddress::parse(connection.serverName);
+    const QString line = window.DBLookupComboBoxLinha->currentText();
+    const QString date = window.dataAbate().toString(QStringLiteral("dd/MM/yyyy"));
+    const auto yesNo = [](bool on) { return on ? QStringLiteral("sim") : QStringLiteral("não"); };
+    // With its offset from UTC, so that archives from plants in other time zones compare.
+    const QDateTime stamped = generated.toOffsetFromUtc(generated.offsetFromUtc());
+    report::PdfMetadata m;
+    m.title = QStringLiteral("%1 - %2 - %3").arg(document.title(), line, date);
+    m.creator = QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion());
+    m.created = stamped;
+    m.fieldNamespace = QStringLiteral("urn:r08:mapeamento-camaras:1");
+    m.fieldPrefix = QStringLiteral("r08");
+    m.fields = {
+        {QStringLiteral("relatorio"), document.title()},
+        {QStringLiteral("versao"), QString::number(options.versao)},
+        {QStringLiteral("linha"), QString::number(window.linhaProducao(), 'f', 0)},
+        {QStringLiteral("linhaDescricao"), line},
+        {QStringLiteral("dataAbate"), date},
+        {QStringLiteral("empresa"), connection.defaultCompany},
+        {QStringLiteral("habilitacoes"), window.listaProcedenciaFiltro},
+        {QStringLiteral("lotes"), window.listaLoteFiltro},
+        {QStringLiteral("camaras"), joined(options.camaras, QStringLiteral("<Todas>"))},
+        {QStringLiteral("exibirConformePara"), yesNo(options.exibirConformePara)},
+        {QStringLiteral("exibirAssinaturas"), yesNo(options.exibirAssinaturas)},
+        {QStringLiteral("servidor"),
+         server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host},
+        {QStringLiteral("banco"), server.database},
+        {QStringLiteral("geradoEm"), stamped.toString(Qt::ISODate)},
+        {QStringLiteral("paginas"), QString::number(document.pageCount())},
+        {QStringLiteral("impressaoDigital"), fingerprint},
+    };
+    return m;
+}
+
+// Lays the report out a page at a time, as the preview does.
+std::shared_ptr<report::Document> layOut(Window& window, Progress& progress) {
+    window.ppRel.setDeviceType(report::DeviceType::Screen);
+    report::LayoutEngine engine(window.ppRel);
+    while (engine.step()) {
+        progress.show(QStringLiteral("página %1…").arg(engine.completedPages()));
+    }
+    return engine.document();
+}
+
+void print(Window& window, const ReportOptions& options, const ui::MessageRecorder& messages) {
+    QPrinter& printer = TCF_Print_Form7::printer();
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(options.impressora);
+    printer.setCopyCount(options.copias);
+    window.mostrarDialogoImpressao = false;
+    window.B_Imprime->click();
+    stopOnErrorBox(messages);
+}
+
+void writePdf(Window& window, const ReportOptions& options, const ConnectionText& connection,
+              RowFingerprint& fingerprint, QIODevice& target, Progress& progress) {
+    // The moment the pages print as their emission is the one the metadata states.
+    const QDateTime generated = window.ppRel.now();
+    window.ppRel.setClock([generated] { return generated; });
+    const std::shared_ptr<report::Document> document = layOut(window, progress);
+    const report::PdfMetadata metadata =
+        evidence(window, options, connection, *document, generated, fingerprint.hex());
+    const int pages = document->pageCount();
+    const bool written = report::exportPdf(*document, &target, metadata, [&](int page) {
+        progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages));
+    });
+    if (!written) {
+        throw Stop{kFailure, QStringLiteral("não foi possível gravar o PDF")};
+    }
+}
+
+int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
+             QIODevice& out, Progress& progress) {
+    ui::MessageRecorder messages;
+    ModuleLifetime lifetime;
+    module::connect(connection);
+    auto* window = dynamic_cast<Window*>(module::createReportWindow(options.versao));
+    if (!window) {
+        throw Stop{kFailure,
+                   QStringLiteral("a janela da versão %1 não é a do relatório R08").arg(options.versao)};
+    }
+    window->show();
+    stopOnErrorBox(messages);
+    setScreen(*window, options);
+
+    // The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
+    // clock at the moment of reading, printed nowhere.
+    RowFingerprint fingerprint({QStringLiteral("DATA")});
+    window->setAoAbrir([&fingerprint](const data::Dataset& dataset) { fingerprint.add(dataset); });
+    prepare(*window, messages);
+    if (!options.impressora.isEmpty()) {
+        print(*window, options, messages);
+    } else if (options.fingerprint) {
+        layOut(*window, progress);
+        out.write(fingerprint.hex().toLatin1() + '\n');
+    } else {
+        writePdf(*window, options, connection, fingerprint, target, progress);
+    }
+    return kWritten;
+}
+
+}  // namespace
+
+int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
+        bool showProgress) {
+    const ConnectionText connection = ConnectionText::parse(connectionText);
+    // The output is opened first: a file that cannot be written fails before the database is
+    // touched. A file is written aside and only takes its name once complete.
+    std::unique_ptr<QSaveFile> file;
+    QBuffer buffer;
+    QIODevice* target = &buffer;
+    if (!options.saida.isEmpty() && options.saida != u"-") {
+        file = std::make_unique<QSaveFile>(options.saida);
+        if (!file->open(QIODevice::WriteOnly)) {
+            err << kProgram
+                << QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString())
+                << Qt::endl;
+            return kFailure;
+        }
+        target = file.get();
+    } else {
+        buffer.open(QIODevice::WriteOnly);
+    }
+    if (!options.impressora.isEmpty() &&
+        !QPrinterInfo::availablePrinterNames().contains(options.impressora)) {
+        err << kProgram << QStringLiteral("--impressora: a fila '%1' não existe").arg(options.impressora)
+            << Qt::endl;
+        return kUsage;
+    }
+
+    int code = kFailure;
+    QString message;
+    {
+        Progress progress(err, showProgress);
+        try {
+            code = generate(options, connection, *target, out, progress);
+        } catch (const Stop& stop) {
+            code = stop.code;
+            message = stop.message;
+        } catch (const std::exception& e) {
+            message = QString::fromUtf8(e.what());
+        }
+    }
+    if (code == kWritten && file && !file->commit()) {
+        code = kFailure;
+        message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
+    }
+    if (code == kWritten && options.saida == u"-") {
+        out.write(buffer.data());
+    }
+    if (!message.isEmpty()) {
+        // One line per message, for the scripts that read them (the server's errors span several).
+        static const QRegularExpression lineBreak(QStringLiteral("\\s*\\n\\s*"));
+        message = message.split(lineBreak, Qt::SkipEmptyParts).join(u' ');
+        // Nothing this program prints may carry the password, whatever a message happens to quote.
+        if (!connection.password.isEmpty()) {
+            message.replace(connection.password, QStringLiteral("********"));
+        }
+        err << kProgram << message << Qt::endl;
+    }
+    return code;
+}
+
+}  // namespace r08report

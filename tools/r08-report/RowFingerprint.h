@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QCryptographicHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace data {
+class Dataset;
+}
+
+namespace r08report {
+
+// A SHA-256 digest of the rows a report read, dataset after dataset in the order
+// they were opened: for each, its field names, then every row's values, each
+// written with its type, so that a null and an empty text, or 1 and "1", differ.
+// Two generations that read the same rows in the same order get the same digest.
+// Fields named in leftOut (any dataset, any letter case) do not count: columns that
+// are printed nowhere and change from one reading to the next.
+class RowFingerprint {
+public:
+    explicit RowFingerprint(const QStringList& leftOut = {});
+    void add(const data::Dataset& dataset);
+    // Lower-case hexadecimal.
+    QString hex() const;
+
+private:
+    QSet<QString> m_leftOut;  // upper case
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
+}  // namespace r08report
