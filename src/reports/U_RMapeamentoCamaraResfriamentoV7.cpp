@@ -70,6 +70,25 @@ void gravarChave(int chave, const QStringList& lines, bool numeric) {
     }
 }
 
+// Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
+// chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
+void montarFiltro(const QPlainTextEdit* memo, int chave, bool numeric, qint16& filtrar, QString& lista) {
+    DeleteClausulaIn(chave);
+    filtrar = 0;
+    lista.clear();
+    for (const QString& line : linhasPreenchidas(memo)) {
+        InsertClausulaIn(chave, numeric ? TaggedValue::int32(paraInteiro(line)) : TaggedValue::text(line));
+        filtrar = 1;
+        if (!lista.trimmed().isEmpty()) {
+            lista += QStringLiteral(", ");
+        }
+        lista += line;
+    }
+    if (lista.trimmed().isEmpty()) {
+        lista = kTodas;
+    }
+}
+
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(QLatin1String(name));
@@ -381,37 +400,11 @@ void TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroProcedencia() {
-    DeleteClausulaIn(kChaveDestinos);
-    filtrarProcedencia = 0;
-    listaProcedenciaFiltro.clear();
-    for (const QString& line : linhasPreenchidas(edtDestinos)) {
-        InsertClausulaIn(kChaveDestinos, TaggedValue::text(line));
-        filtrarProcedencia = 1;
-        if (!listaProcedenciaFiltro.trimmed().isEmpty()) {
-            listaProcedenciaFiltro += QStringLiteral(", ");
-        }
-        listaProcedenciaFiltro += line;
-    }
-    if (listaProcedenciaFiltro.trimmed().isEmpty()) {
-        listaProcedenciaFiltro = kTodas;
-    }
+    montarFiltro(edtDestinos, kChaveDestinos, false, filtrarProcedencia, listaProcedenciaFiltro);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroLote() {
-    DeleteClausulaIn(kChaveLotes);
-    filtrarLote = 0;
-    listaLoteFiltro.clear();
-    for (const QString& line : linhasPreenchidas(edtLote)) {
-        InsertClausulaIn(kChaveLotes, TaggedValue::int32(paraInteiro(line)));
-        filtrarLote = 1;
-        if (!listaLoteFiltro.trimmed().isEmpty()) {
-            listaLoteFiltro += QStringLiteral(", ");
-        }
-        listaLoteFiltro += line;
-    }
-    if (listaLoteFiltro.trimmed().isEmpty()) {
-        listaLoteFiltro = kTodas;
-    }
+    montarFiltro(edtLote, kChaveLotes, true, filtrarLote, listaLoteFiltro);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {

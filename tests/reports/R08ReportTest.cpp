@@ -236,6 +236,29 @@ TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
     EXPECT_FALSE(summary.contains(QStringLiteral("Inspetor da Rastreabilidade")));
 }
 
+TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
+    window->edtDestinos->setPlainText(QStringLiteral("UE\n  \n CHI"));  // " CHI" matches no code
+    window->edtLote->setPlainText(QStringLiteral("1\n 2"));
+    const auto doc = generate();
+    EXPECT_EQ(window->filtrarProcedencia, 1);
+    EXPECT_EQ(window->listaProcedenciaFiltro, QStringLiteral("UE,  CHI"));
+    EXPECT_EQ(window->filtrarLote, 1);
+    EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("1,  2"));
+    ASSERT_EQ(doc->pageCount(), 2);  // chamber 2 only (lot 2's B half in chamber 10 is ARAB)
+    const QStringList first = pageTexts(*doc, 0);
+    EXPECT_TRUE(first.contains(QStringLiteral("UE, CHI")));  // the header's memo wraps at single blanks
+    EXPECT_TRUE(first.contains(QStringLiteral("1, 2")));
+    EXPECT_FALSE(first.contains(QStringLiteral("CHI")));  // carcass 1's B half, stored for CHI
+    EXPECT_TRUE(first.contains(QStringLiteral("B3")));
+
+    window->edtDestinos->clear();
+    window->edtLote->clear();
+    window->montarFiltroProcedencia();
+    window->montarFiltroLote();
+    EXPECT_EQ(window->filtrarProcedencia, 0);
+    EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("<Todas>"));
+}
+
 TEST_F(R08WindowTest, CheckBoxesHideAndShowTheirRegions) {
     window->chkExibirConformePara->setChecked(false);
     window->chkExibirAssinatura->setChecked(true);
