@@ -27,9 +27,11 @@
 #include "ModuleSession.h"
 #include "PdfText.h"
 #include "R08FixtureDay.h"
+#include "U_Preview7.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 #include "report/PdfExport.h"
+#include "report/viewer/Viewer.h"
 
 namespace {
 
@@ -192,6 +194,33 @@ TEST_F(R08WindowTest, NoDataShowsTheMessage) {
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Information);
     EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "));
+}
+
+TEST_F(R08WindowTest, VisualizaPreviewsTheReportWithAnOutlineByChamber) {
+    window->setDataAbate(kDay);
+    QStringList outline;
+    int firstPageShown = 0;
+    bool finished = false;
+    ui::CloseDialogHelper helper(
+        [&](QDialog& dialog) {
+            auto* preview = qobject_cast<TCF_Preview7*>(&dialog);
+            if (!preview) {
+                return;
+            }
+            firstPageShown = preview->ppViewer1->absolutePageNo();
+            finished = QTest::qWaitFor([&] { return !preview->ppViewer1->isGenerating(); }, 10000);
+            for (const report::OutlineEntry& entry : preview->ppViewer1->document()->outline()) {
+                outline.append(QStringLiteral("%1 @%2").arg(entry.caption).arg(entry.page + 1));
+            }
+        },
+        QDialog::Rejected);
+    window->B_Visualiza->click();
+    ASSERT_TRUE(helper.handled());
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(messages.messages().isEmpty());
+    EXPECT_EQ(firstPageShown, 1);
+    EXPECT_EQ(outline, (QStringList{QStringLiteral("Câmara: 2 - Dois @1"),
+                                    QStringLiteral("Câmara: 10 - Dez @2"), QStringLiteral("Resumo @3")}));
 }
 
 TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
