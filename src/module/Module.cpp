@@ -50,6 +50,15 @@ void createApplication() {
     state().ownApplication = new QApplication(argc, argv);
 }
 
+void releaseReportWindows() {
+    if (!g_state || !QCoreApplication::instance()) {
+        return;
+    }
+    for (const QPointer<QWidget>& w : std::exchange(g_state->windows, {})) {
+        delete w.data();
+    }
+}
+
 void releaseSession() {
     if (TGlobal_Library* library = std::exchange(Global_Library, nullptr)) {
         delete library;
@@ -92,6 +101,8 @@ void connect(const ConnectionText& text) {
 }
 
 void libExit() {
+    // Report windows read through the session: none may outlive it.
+    releaseReportWindows();
     LiberarDialogosPesquisa();
     releaseSession();
     if (g_state) {
@@ -103,12 +114,8 @@ void unload() {
     // Widgets may only go while an application object exists. When the host's has
     // already gone, its windowing system went with it and they are left as they are.
     if (QCoreApplication::instance()) {
+        releaseReportWindows();
         LiberarDialogosPesquisa();
-        if (g_state) {
-            for (const QPointer<QWidget>& w : std::as_const(g_state->windows)) {
-                delete w.data();
-            }
-        }
     }
     releaseSession();
     LiberarMapeamentosDadosParaJSON();

@@ -13,8 +13,9 @@ struct ConnectionText;
 // exists (the host's, or one the module creates on its first entry-point call
 // when the host has none): the session object Global_Library, the two lookup
 // dialogs and the short date format "dd/mm/yyyy".
-// LibExit: F_PesquisaGlobal7, F_PesquisaGlobal7Report, then Global_Library. Unload: the field maps, the
-// windows still alive and the application object when the module made it.
+// LibExit: the report windows still alive (they read through the session),
+// F_PesquisaGlobal7, F_PesquisaGlobal7Report, then Global_Library. Unload: the
+// field maps and the application object when the module made it.
 namespace module {
 
 // Called at library load.

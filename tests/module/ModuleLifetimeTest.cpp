@@ -13,6 +13,11 @@ namespace {
 TEST(ModuleLifetimeTest, StartCreatesTheModuleWideObjectsAndLibExitReleasesThem) {
     module::ensureStarted();
     ASSERT_NE(Global_Library, nullptr);
+    // A modeless report window reads through the session: it goes with it.
+    module::setReportWindowFactory(99, [] { return new QWidget; });
+    QPointer<QWidget> report = module::createReportWindow(99);
+    module::setReportWindowFactory(99, nullptr);
+    report->show();
     QPointer<QWidget> single = F_PesquisaGlobal7;
     QPointer<QWidget> multi = F_PesquisaGlobal7Report;
     ASSERT_FALSE(single.isNull());
@@ -25,6 +30,7 @@ TEST(ModuleLifetimeTest, StartCreatesTheModuleWideObjectsAndLibExitReleasesThem)
     EXPECT_EQ(F_PesquisaGlobal7Report, nullptr);
     EXPECT_TRUE(single.isNull());
     EXPECT_TRUE(multi.isNull());
+    EXPECT_TRUE(report.isNull());
     EXPECT_NO_THROW(module::libExit());
 }
 
