@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -329,6 +331,41 @@ TEST_F(R08WindowTest, PrintWritesThePagesToTheSharedPrinter) {
     EXPECT_TRUE(text.contains(QStringLiteral("Mapeamento de Câmaras de Resfriamento")));
     EXPECT_TRUE(text.contains(QStringLiteral("Página 3 de 3")));
     printer.setOutputFileName(QString());
+}
+
+// The session's company does not classify by band nor print the emission date.
+class R08WholeCarcassTest : public R08WindowTest {
+protected:
+    void SetUp() override {
+        session.connection().setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("2"));
+        R08WindowTest::SetUp();
+    }
+};
+
+TEST_F(R08WholeCarcassTest, WholeCarcassWordingNoEmissionDateBlankClosingDate) {
+    ASSERT_EQ(window->linhaProducao(), 20.0);
+    EXPECT_EQ(window->considerar_carcaca_A_AB, 0);
+    const auto doc = generate();
+    ASSERT_EQ(doc->pageCount(), 2);
+    const QStringList first = pageTexts(*doc, 0);
+    EXPECT_TRUE(first.contains(QStringLiteral("Total de Carcaças na Câmara:")));
+    EXPECT_TRUE(first.contains(QStringLiteral("AB")));
+    EXPECT_FALSE(first.contains(QStringLiteral("B")));
+    EXPECT_FALSE(first.contains(QStringLiteral("Emissão:")));
+    EXPECT_FALSE(first.contains(QStringLiteral("14/12/2026 09:30:00")));
+    // Nothing after "Data Fechamento:": the only date on the page is the slaughter day.
+    static const QRegularExpression date(QStringLiteral("\\d\\d/\\d\\d/\\d{4}"));
+    EXPECT_EQ(first.filter(date), QStringList{QStringLiteral("14/12/2026")});
+}
+
+TEST_F(R08WindowTest, EnterInAMemoMovesOnWithoutANewLine) {
+    window->edtDestinos->setPlainText(QStringLiteral("UE"));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->edtDestinos->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(window->edtDestinos, Qt::Key_Return);
+    EXPECT_EQ(window->edtDestinos->toPlainText(), QStringLiteral("UE"));
+    EXPECT_EQ(QApplication::focusWidget(), window->edtLote);
 }
 
 class R08V6WindowTest : public R08WindowTest {
