@@ -90,7 +90,8 @@ void BandLayout::measure(Placed& p) {
             } else if (text.wordWrap()) {
                 p.lines = m_measure.wrap(text.font(), value, item.rect().width());
             } else if (!value.isEmpty()) {
-                p.lines = value.split(QLatin1Char('\n'));
+                p.lines =
+                    value.contains(QLatin1Char('\n')) ? value.split(QLatin1Char('\n')) : QStringList{value};
             }
             const double needed = double(p.lines.size()) * p.lineHeight;
             if (text.stretch()) {

@@ -1,10 +1,10 @@
 #include "DisplayFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include "FormatSettings.h"
 
@@ -217,7 +217,8 @@ QString formatNumber(double value, const QString& pattern) {
     }
     const QString text = formatSection(value, parts.at(0));
     // With a single section a negative number keeps its sign, unless it rounds to zero.
-    const bool roundsToZero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool roundsToZero =
+        std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return value < 0 && parts.size() < 2 && !roundsToZero ? QLatin1Char('-') + text : text;
 }
 
