@@ -73,8 +73,13 @@ void Dataset::clearRows() {
 }
 
 Field* Dataset::findField(const QString& name) {
+    // Report items ask for the same few names on every row: remember where each was found.
+    if (const auto it = m_lookup.constFind(name); it != m_lookup.constEnd()) {
+        return m_fields[size_t(*it)].get();
+    }
     for (auto& f : m_fields) {
         if (f->name().compare(name, Qt::CaseInsensitive) == 0) {
+            m_lookup.insert(name, f->index());
             return f.get();
         }
     }
@@ -138,6 +143,7 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
         return;
     }
     m_fields.clear();
+    m_lookup.clear();
     for (const FieldDef& d : defs) {
         m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), d.name, d.type, d.size,
                                                    d.precision, d.scale));
@@ -145,6 +151,7 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
 }
 
 Field& Dataset::addField(const QString& name, QMetaType type, int size) {
+    m_lookup.clear();
     m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), name, type, size));
     for (auto& r : m_rows) {
         r.append(QVariant(type));

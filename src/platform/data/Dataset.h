@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -125,6 +126,7 @@ private:
 
     Query* m_source = nullptr;
     std::vector<std::unique_ptr<Field>> m_fields;
+    QHash<QString, int> m_lookup;  // names as asked, to field positions
     std::vector<QList<QVariant>> m_rows;
     bool m_active = false;
     int m_row = -1;
