@@ -22,7 +22,7 @@
 #include "ModuleSession.h"
 #include "PdfText.h"
 #include "R08FixtureDay.h"
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 
 namespace {
@@ -234,6 +234,7 @@ struct Screen {
     QStringList chambers;
     bool conformePara = true;
     bool signatures = false;
+    int version = 7;
 };
 
 class ReportToolPreviewTest : public ReportToolTest, public ::testing::WithParamInterface<Screen> {
@@ -247,7 +248,10 @@ protected:
         {
             ModuleSession session;
             ui::MessageRecorder messages;
-            TF_RMapeamentoCamaraResfriamentoV7 window;
+            std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV7> shown =
+                s.version == 6 ? std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>()
+                               : std::make_unique<TF_RMapeamentoCamaraResfriamentoV7>();
+            TF_RMapeamentoCamaraResfriamentoV7& window = *shown;
             window.show();
             window.DBLookupComboBoxLinha->setCurrentIndex(window.DBLookupComboBoxLinha->findData(10.0));
             window.DBLookupComboBoxLinhaCloseUp();
@@ -267,7 +271,8 @@ protected:
 
 TEST_P(ReportToolPreviewTest, PdfPagesShowWhatThePreviewShows) {
     const Screen& s = GetParam();
-    QStringList args = kFixtureDay + QStringList{QStringLiteral("--saida"), pdf};
+    QStringList args = kFixtureDay + QStringList{QStringLiteral("--saida"), pdf, QStringLiteral("--versao"),
+                                                 QString::number(s.version)};
     for (const QString& lot : s.lots) {
         args << QStringLiteral("--lote") << lot;
     }
@@ -303,7 +308,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ReportToolPreviewTest,
                                                   {QStringLiteral("1"), QStringLiteral(" 2")},
                                                   {QStringLiteral("102")},
                                                   false,
-                                                  true}),
+                                                  true},
+                                           Screen{"Version6", {}, {}, true, false, 6}),
                          [](const ::testing::TestParamInfo<Screen>& info) {
                              return std::string(info.param.name);
                          });
