@@ -39,6 +39,23 @@ bool has(const std::string& words, const char* word) {
     return ("+" + words + "+").find(std::string("+") + word + "+") != std::string::npos;
 }
 
+// The five entry points of a loaded library, looked up by name.
+struct EntryPoints {
+    decltype(&DBSyncXE) dbSync;
+    decltype(&SetEmpresa) setCompany;
+    decltype(&Ex_F_RMapeamentoCamaraResfriamentoV7) openV7;
+    decltype(&Ex_F_RMapeamentoCamaraResfriamentoV6) openV6;
+    decltype(&LibExit) libExit;
+
+    explicit EntryPoints(void* library)
+        : dbSync(reinterpret_cast<decltype(dbSync)>(dlsym(library, "DBSyncXE"))),
+          setCompany(reinterpret_cast<decltype(setCompany)>(dlsym(library, "SetEmpresa"))),
+          openV7(reinterpret_cast<decltype(openV7)>(dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV7"))),
+          openV6(reinterpret_cast<decltype(openV6)>(dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV6"))),
+          libExit(reinterpret_cast<decltype(libExit)>(dlsym(library, "LibExit"))) {}
+    bool complete() const { return dbSync && setCompany && openV7 && openV6 && libExit; }
+};
+
 // One session that ends as `ending` says, words joined by "+": "window" opens a
 // modeless report window first, "libexit" calls LibExit, then "dlclose" unloads
 // the library or "exit" returns from main with the library still loaded.
@@ -48,18 +65,18 @@ int endAs(const char* libraryFile, const char* connectionText, const std::string
         std::fprintf(stderr, "%s\n", dlerror());
         return 1;
     }
-    auto dbSync = reinterpret_cast<decltype(&DBSyncXE)>(dlsym(library, "DBSyncXE"));
-    auto setCompany = reinterpret_cast<decltype(&SetEmpresa)>(dlsym(library, "SetEmpresa"));
-    auto openV7 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV7)>(
-        dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV7"));
-    auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(library, "LibExit"));
-    check(errorOf([&] { dbSync(nullptr, nullptr, connectionText); }).empty(), "DBSyncXE connects");
-    check(errorOf([&] { setCompany(2.0); }).empty(), "SetEmpresa");
+    const EntryPoints module(library);
+    check(module.complete(), "the five entry points are exported");
+    if (!module.complete()) {
+        return 1;
+    }
+    check(errorOf([&] { module.dbSync(nullptr, nullptr, connectionText); }).empty(), "DBSyncXE connects");
+    check(errorOf([&] { module.setCompany(2.0); }).empty(), "SetEmpresa");
     if (has(ending, "window")) {
-        check(errorOf([&] { openV7(nullptr, 0); }).empty(), "a modeless report window opens");
+        check(errorOf([&] { module.openV7(nullptr, 0); }).empty(), "a modeless report window opens");
     }
     if (has(ending, "libexit")) {
-        libExit();
+        module.libExit();
     }
     if (has(ending, "dlclose")) {
         check(dlclose(library) == 0, "unload");
@@ -88,31 +105,26 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", dlerror());
             return 1;
         }
-        auto dbSync = reinterpret_cast<decltype(&DBSyncXE)>(dlsym(library, "DBSyncXE"));
-        auto setCompany = reinterpret_cast<decltype(&SetEmpresa)>(dlsym(library, "SetEmpresa"));
-        auto openV7 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV7)>(
-            dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV7"));
-        auto openV6 = reinterpret_cast<decltype(&Ex_F_RMapeamentoCamaraResfriamentoV6)>(
-            dlsym(library, "Ex_F_RMapeamentoCamaraResfriamentoV6"));
-        auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(library, "LibExit"));
-        check(dbSync && setCompany && openV7 && openV6 && libExit, "the five entry points are exported");
-        if (!(dbSync && setCompany && openV7 && openV6 && libExit)) {
+        const EntryPoints module(library);
+        check(module.complete(), "the five entry points are exported");
+        if (!module.complete()) {
             return 1;
         }
 
         if (round == 0) {
-            check(errorOf([&] { setCompany(1.0); }).find("não foi configurada") != std::string::npos,
+            check(errorOf([&] { module.setCompany(1.0); }).find("não foi configurada") != std::string::npos,
                   "a company call before DBSyncXE says that the connection is not configured");
         }
-        const std::string wrong = errorOf([&] { dbSync(nullptr, nullptr, argv[3]); });
+        const std::string wrong = errorOf([&] { module.dbSync(nullptr, nullptr, argv[3]); });
         check(wrong.find("password authentication failed") != std::string::npos,
               "a refused login reaches the host as std::exception with the server's text");
-        check(errorOf([&] { openV6(nullptr, 1); }).find("password authentication failed") != std::string::npos,
+        check(errorOf([&] { module.openV6(nullptr, 1); }).find("password authentication failed") !=
+                  std::string::npos,
               "an error inside a report call reaches the host");
-        check(errorOf([&] { dbSync(nullptr, nullptr, argv[2]); }).empty(), "DBSyncXE connects");
-        check(errorOf([&] { setCompany(2.0); }).empty(), "SetEmpresa");
-        libExit();
-        libExit();
+        check(errorOf([&] { module.dbSync(nullptr, nullptr, argv[2]); }).empty(), "DBSyncXE connects");
+        check(errorOf([&] { module.setCompany(2.0); }).empty(), "SetEmpresa");
+        module.libExit();
+        module.libExit();
         check(true, "LibExit twice");
         check(dlclose(library) == 0, "unload");
     }
