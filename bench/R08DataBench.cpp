@@ -593,7 +593,6 @@ Generation generateModule(R08Datasets& r) {
     };
     DeleteClausulaIn(1);
     r.abrirRelatorio(1, QDate::fromString(QString::fromLatin1(kLargeDay), Qt::ISODate), 0, 0);
-    r.iniciarGeracao();
     count(QStringLiteral("relatorio"), r.cds_Relatorio);
     for (r.cds_Relatorio.first(); !r.cds_Relatorio.eof(); r.cds_Relatorio.next()) {
         r.abrirCamara(0, 0);

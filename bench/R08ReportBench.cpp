@@ -2,8 +2,6 @@
 // first page and to the whole report laid out, against the generation's data
 // alone (the same statements in the same order, without layout), in one run;
 // PDF bytes per page, pages per second and peak memory.
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -11,6 +9,8 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QLocale>
+
+#include <sys/resource.h>
 
 #include "LookupDialogs.h"
 #include "U_Global_Library.h"
@@ -42,7 +42,6 @@ struct Window : TF_RMapeamentoCamaraResfriamentoV7 {
 double dataSeconds(Window& w) {
     QElapsedTimer t;
     t.start();
-    w.iniciarGeracao();
     w.abrirRelatorio(w.linhaProducao(), w.dataAbate(), w.filtrarProcedencia, w.filtrarLote);
     for (w.cds_Relatorio.first(); !w.cds_Relatorio.eof(); w.cds_Relatorio.next()) {
         w.abrirCamara(w.filtrarProcedencia, w.filtrarLote);
@@ -61,7 +60,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new TGlobal_Library();
     data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(QStringLiteral("%1:%2/%3").arg(env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PLANT_DB")));
+    c.setDatabase(
+        QStringLiteral("%1:%2/%3").arg(env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PLANT_DB")));
     c.setUserName(env("R08_DB_LOGIN"));
     c.setPassword(env("R08_DB_PASSWORD"));
     c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), QStringLiteral("1"));
@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         report::exportPdf(*doc, &pdf);
-        std::printf("R08 version 7, large demo day (%d chambers), best of %d runs\n", w.cds_Relatorio.recordCount(),
-                    kRuns);
+        std::printf("R08 version 7, large demo day (%d chambers), best of %d runs\n",
+                    w.cds_Relatorio.recordCount(), kRuns);
         std::printf("  data alone                 %8.3f s\n", data);
         std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation)\n", firstPage,
                     firstPage / whole);

@@ -31,11 +31,7 @@ namespace {
 
 using namespace report;
 
-std::unique_ptr<sample::SampleReport> makeSample(int rows) {
-    sample::Options options;
-    options.rows = rows;
-    return std::make_unique<sample::SampleReport>(options);
-}
+using sample::makeSample;
 
 // A screen-sized page image at 96 dpi.
 QImage screenImage(const Document& doc) {

@@ -20,6 +20,12 @@ QStringList pieces(const QString& text) {
 
 }  // namespace
 
+std::unique_ptr<SampleReport> makeSample(int rows) {
+    Options options;
+    options.rows = rows;
+    return std::make_unique<SampleReport>(options);
+}
+
 QImage makeLogo() {
     QImage logo(480, 180, QImage::Format_RGB32);
     QPainter p(&logo);
@@ -192,17 +198,7 @@ struct SampleReport::Impl {
         report.find<SystemVariable>(QStringLiteral("ppSystemVariable2"))
             ->setDisplayFormat(QStringLiteral("dd/mm/yyyy hh:nn"));
 
-        ChildReport& summaryReport = report.find<SubReport>(QStringLiteral("ppSubReport5"))->report();
-        Band& totals = summaryReport.summary();
-        SubReport* third =
-            r08layout::addLegend(totals,
-                                 {QStringLiteral("ppSubReport3"), QStringLiteral("ppChildReport3"),
-                                  QStringLiteral("ppLabel16"), QStringLiteral("ppDBText1")},
-                                 21, QStringLiteral("Legenda Conforme Para"), &conforme);
-        third->setShiftRelativeTo(totals.findItem(QStringLiteral("ppSubReport6")));
-        Item* last = totals.findItem(QStringLiteral("ppSubReport2"));
-        last->setRect(last->rect().translated(0, third->rect().bottom() + 2 - last->rect().top()));
-        last->setShiftRelativeTo(third);
+        r08layout::addConformeParaLegend(report, &conforme);
 
         report.setBeforePrint([this] { reportBeforePrint(); });
         report.pageHeader().setBeforePrint([this](Band&) {
@@ -211,7 +207,10 @@ struct SampleReport::Impl {
         });
         report.groups().front()->header().setBeforePrint([this](Band&) { chamberBeforePrint(); });
         report.summary().setBeforePrint([this](Band&) { summaryBeforePrint(); });
-        totals.setBeforePrint([this](Band&) { legendsBeforePrint(); });
+        report.find<SubReport>(QStringLiteral("ppSubReport5"))
+            ->report()
+            .summary()
+            .setBeforePrint([this](Band&) { legendsBeforePrint(); });
         ChildReport& halvesReport = report.find<SubReport>(QStringLiteral("ppSubReport4"))->report();
         auto* shape = dynamic_cast<Shape*>(halvesReport.findItem(QStringLiteral("ppShape45")));
         auto* text = dynamic_cast<TextItem*>(halvesReport.findItem(QStringLiteral("ppDBText4")));

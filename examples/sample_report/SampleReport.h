@@ -43,6 +43,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The sample with its default options and this many carcass halves.
+std::unique_ptr<SampleReport> makeSample(int rows);
+
 // A picture to stand for a company logo.
 QImage makeLogo();
 

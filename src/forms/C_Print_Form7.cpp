@@ -111,11 +111,18 @@ void TCF_Print_Form7::guardedClick(const TNotifyEvent& handler, QObject* sender)
         return;  // a second click while the first still runs: silently refused
     }
     BotaoClicado = true;
-    QString error;
-    try {
+    runHandler([&] {
         if (handler) {
             handler(sender);
         }
+    });
+    BotaoClicado = false;
+}
+
+void TCF_Print_Form7::runHandler(const std::function<void()>& handler) {
+    QString error;
+    try {
+        handler();
     } catch (const EAbort&) {
     } catch (const data::Error& e) {
         error = e.message();
@@ -124,7 +131,6 @@ void TCF_Print_Form7::guardedClick(const TNotifyEvent& handler, QObject* sender)
     } catch (...) {
         error = QStringLiteral("Erro inesperado.");
     }
-    BotaoClicado = false;
     if (!error.isNull()) {
         ui::showError(error, this);
     }

@@ -77,6 +77,9 @@ public:
 protected:
     // Installs the guard; runs once, from the constructor.
     void FormCreate();
+    // Runs an event handler: an error ends in the error box and the window stays
+    // usable; EAbort ends it quietly.
+    void runHandler(const std::function<void()>& handler);
 
 private:
     void guardedClick(const TNotifyEvent& handler, QObject* sender);

@@ -88,8 +88,6 @@ void R08Datasets::abrirLegendas() {
     reabrir(cds_LegendaAnomalias);
 }
 
-void R08Datasets::iniciarGeracao() {}
-
 void R08Datasets::setLegendaSomenteTipoP(bool on) {
     cds_Legenda.close();
     Q_Legenda.setSql(r08sql::legenda(Q_Legenda.connection().dialect(), on));

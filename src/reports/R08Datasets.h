@@ -51,9 +51,6 @@ public:
     void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
     // Close and open cds_Legenda and cds_LegendaAnomalias (they read scratch keys 5 and 6).
     void abrirLegendas();
-    // Called when a generation of the report starts: whatever the chains keep
-    // between calls of one generation is read anew.
-    void iniciarGeracao();
 
     // Version 6 limits the destination legend to destinations of type P.
     void setLegendaSomenteTipoP(bool on);
@@ -63,9 +60,11 @@ public:
     using AoAbrir = std::function<void(const data::Dataset&)>;
     void setAoAbrir(AoAbrir hook) { m_aoAbrir = std::move(hook); }
 
-private:
-    // Closes the dataset and opens it again on its statement.
+protected:
+    // Closes the dataset and opens it again on its statement (a window's own
+    // chains too, so that the hook hears of them).
     void reabrir(data::Dataset& dataset);
 
+private:
     AoAbrir m_aoAbrir;
 };

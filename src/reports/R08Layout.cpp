@@ -430,6 +430,22 @@ SubReport* addLegend(Band& band, const LegendNames& names, double top, const QSt
     return sub;
 }
 
+SubReport* addConformeParaLegend(Report& ppRel, Pipeline* pipeline) {
+    Band& totals = ppRel.find<SubReport>(QStringLiteral("ppSubReport5"))->report().summary();
+    Item* destinations = totals.findItem(QStringLiteral("ppSubReport6"));
+    SubReport* conforme =
+        addLegend(totals,
+                  {QStringLiteral("ppSubReport3"), QStringLiteral("ppChildReport3"),
+                   QStringLiteral("ppLabel16"), QStringLiteral("ppDBText1")},
+                  destinations->rect().bottom() + 2, QStringLiteral("Legenda Conforme Para"), pipeline);
+    conforme->setShiftRelativeTo(destinations);
+    Item* anomalies = totals.findItem(QStringLiteral("ppSubReport2"));
+    anomalies->setRect(
+        anomalies->rect().translated(0, conforme->rect().bottom() + 2 - anomalies->rect().top()));
+    anomalies->setShiftRelativeTo(conforme);
+    return conforme;
+}
+
 void build(Report& ppRel, const Pipelines& pipelines, const Variant& variant) {
     ppRel.setName(QStringLiteral("ppRel"));
     ppRel.setDocumentName(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));

@@ -59,4 +59,9 @@ struct LegendNames {
 report::SubReport* addLegend(report::Band& band, const LegendNames& names, double top, const QString& title,
                              report::Pipeline* pipeline);
 
+// The third legend of version 6, "Legenda Conforme Para" (ppSubReport3), between
+// the destination legend and the anomaly legend, which moves down with it (and
+// takes its place when it is hidden).
+report::SubReport* addConformeParaLegend(report::Report& ppRel, report::Pipeline* pipeline);
+
 }  // namespace r08layout

@@ -57,27 +57,14 @@ TF_RMapeamentoCamaraResfriamentoV6::TF_RMapeamentoCamaraResfriamentoV6(QWidget* 
     Q_ConformePara.setSql(conformeParaSql(Q_ConformePara.connection().dialect()));
     setLegendaSomenteTipoP(true);
 
-    // The third legend, between the destination and the anomaly legends.
-    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
-    report::Band& totals = summary.summary();
-    report::SubReport* conforme =
-        r08layout::addLegend(totals,
-                             {QStringLiteral("ppSubReport3"), QStringLiteral("ppChildReport3"),
-                              QStringLiteral("ppLabel16"), QStringLiteral("ppDBText1")},
-                             21, QStringLiteral("Legenda Conforme Para"), &ppResumoConformePara);
-    conforme->setShiftRelativeTo(totals.findItem(QStringLiteral("ppSubReport6")));
-    report::Item* anomalies = totals.findItem(QStringLiteral("ppSubReport2"));
-    anomalies->setRect(
-        anomalies->rect().translated(0, conforme->rect().bottom() + 2 - anomalies->rect().top()));
-    anomalies->setShiftRelativeTo(conforme);
+    r08layout::addConformeParaLegend(ppRel, &ppResumoConformePara);
 }
 
 TF_RMapeamentoCamaraResfriamentoV6::~TF_RMapeamentoCamaraResfriamentoV6() = default;
 
 void TF_RMapeamentoCamaraResfriamentoV6::ppSummaryBand5BeforePrint(report::Band& band) {
     TF_RMapeamentoCamaraResfriamentoV7::ppSummaryBand5BeforePrint(band);
-    cds_ConformePara.close();
-    cds_ConformePara.open();
+    reabrir(cds_ConformePara);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV6::montarLegendas() {

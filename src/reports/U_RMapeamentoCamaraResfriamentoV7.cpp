@@ -40,8 +40,9 @@ const QDate kSemData(1752, 9, 14);
 
 // Lines of a memo whose trimmed text is not empty, untrimmed.
 QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     QStringList lines;
-    const QStringList all = memo->toPlainText().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    const QStringList all = memo->toPlainText().split(lineBreak);
     for (const QString& line : all) {
         if (!line.trimmed().isEmpty()) {
             lines.append(line);
@@ -73,20 +74,10 @@ void gravarChave(int chave, const QStringList& lines, bool numeric) {
 // Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
 // chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
 void montarFiltro(const QPlainTextEdit* memo, int chave, bool numeric, qint16& filtrar, QString& lista) {
-    DeleteClausulaIn(chave);
-    filtrar = 0;
-    lista.clear();
-    for (const QString& line : linhasPreenchidas(memo)) {
-        InsertClausulaIn(chave, numeric ? TaggedValue::int32(paraInteiro(line)) : TaggedValue::text(line));
-        filtrar = 1;
-        if (!lista.trimmed().isEmpty()) {
-            lista += QStringLiteral(", ");
-        }
-        lista += line;
-    }
-    if (lista.trimmed().isEmpty()) {
-        lista = kTodas;
-    }
+    const QStringList lines = linhasPreenchidas(memo);
+    gravarChave(chave, lines, numeric);
+    filtrar = lines.isEmpty() ? 0 : 1;
+    lista = lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
 }
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
@@ -127,22 +118,6 @@ QToolButton* pickerButton(QWidget* parent, const char* name, const QRect& geomet
     b->setIcon(b->style()->standardIcon(QStyle::SP_FileDialogContentsView));
     b->setToolTip(QStringLiteral("Pesquisar (F3)"));
     return b;
-}
-
-// Runs a window handler from a signal: an error ends in the error box and the
-// window stays usable.
-template <class F>
-void guarded(QWidget* window, F&& handler) {
-    QString error;
-    try {
-        handler();
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-    }
-    if (!error.isNull()) {
-        ui::showError(error, window);
-    }
 }
 
 }  // namespace
@@ -238,11 +213,11 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     QWidget::setTabOrder(chkExibirConformePara, chkExibirAssinatura);
 
     connect(DBLookupComboBoxLinha, &QComboBox::activated, this,
-            [this] { guarded(this, [this] { DBLookupComboBoxLinhaCloseUp(); }); });
+            [this] { runHandler([this] { DBLookupComboBoxLinhaCloseUp(); }); });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
-            [this] { guarded(this, [this] { b_pesquisaDestinoClick(); }); });
-    connect(btnLote, &QToolButton::clicked, this, [this] { guarded(this, [this] { btnLoteClick(); }); });
-    connect(btnCamara, &QToolButton::clicked, this, [this] { guarded(this, [this] { btnCamaraClick(); }); });
+            [this] { runHandler([this] { b_pesquisaDestinoClick(); }); });
+    connect(btnLote, &QToolButton::clicked, this, [this] { runHandler([this] { btnLoteClick(); }); });
+    connect(btnCamara, &QToolButton::clicked, this, [this] { runHandler([this] { btnCamaraClick(); }); });
 }
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbate() const {
@@ -261,7 +236,7 @@ double TF_RMapeamentoCamaraResfriamentoV7::linhaProducao() const {
 void TF_RMapeamentoCamaraResfriamentoV7::showEvent(QShowEvent* event) {
     TCF_Print_Form7::showEvent(event);
     if (!event->spontaneous()) {
-        guarded(this, [this] { FormShow(); });
+        runHandler([this] { FormShow(); });
     }
 }
 
@@ -271,7 +246,7 @@ bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* e
     if (memo && (memo == edtDestinos || memo == edtLote || memo == edtCamara)) {
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3) {
             // F3 opens the memo's picker whatever modifiers are held; the memo still gets the key.
-            guarded(this, [this, memo] {
+            runHandler([this, memo] {
                 if (memo == edtDestinos) {
                     b_pesquisaDestinoClick();
                 } else if (memo == edtLote) {
@@ -444,7 +419,6 @@ void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
         return;
     }
     if (Sender == B_Imprime) {
-        ppRel.setDeviceType(report::DeviceType::Printer);
         imprimir();
         return;
     }
@@ -453,6 +427,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
+    ppRel.setDeviceType(report::DeviceType::Printer);
     const std::shared_ptr<report::Document> document = report::LayoutEngine::layout(ppRel);
     QPrinter& target = printer();
     if (mostrarDialogoImpressao) {
@@ -472,7 +447,6 @@ void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
 // --- Report handlers ----------------------------------------------------------
 
 void TF_RMapeamentoCamaraResfriamentoV7::ppRelBeforePrint() {
-    iniciarGeracao();
     auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
     if (logo->isVisible() && !logoCarregado) {
         logoCarregado = true;

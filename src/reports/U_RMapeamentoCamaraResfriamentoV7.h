@@ -101,6 +101,9 @@ public:
     // master list and the regions' visibility; false (after the message) when the
     // line, date and filters have no data.
     bool prepararRelatorio();
+    // Print after prepararRelatorio: lays the report out and prints it on the shared
+    // printer (through its dialog unless mostrarDialogoImpressao is off).
+    void imprimir();
 
     // Report handlers.
     void ppRelBeforePrint();
@@ -126,8 +129,6 @@ protected:
     static QStringList pedacos(const QString& text);
     // The six regions shown with "Exibir Conforme Para" (version 6 adds its legend).
     virtual void exibirConformePara(bool visible);
-    // Lays the report out and prints it on the shared printer.
-    void imprimir();
 
 private:
     void buildControls();

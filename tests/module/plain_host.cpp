@@ -56,20 +56,28 @@ struct EntryPoints {
     bool complete() const { return dbSync && setCompany && openV7 && openV6 && libExit; }
 };
 
+// Loads the library and looks its entry points up; nullptr (after saying why)
+// when either fails.
+void* loadModule(const char* libraryFile) {
+    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "%s\n", dlerror());
+        return nullptr;
+    }
+    const bool complete = EntryPoints(library).complete();
+    check(complete, "the five entry points are exported");
+    return complete ? library : nullptr;
+}
+
 // One session that ends as `ending` says, words joined by "+": "window" opens a
 // modeless report window first, "libexit" calls LibExit, then "dlclose" unloads
 // the library or "exit" returns from main with the library still loaded.
 int endAs(const char* libraryFile, const char* connectionText, const std::string& ending) {
-    void* library = dlopen(libraryFile, RTLD_NOW | RTLD_LOCAL);
+    void* library = loadModule(libraryFile);
     if (!library) {
-        std::fprintf(stderr, "%s\n", dlerror());
         return 1;
     }
     const EntryPoints module(library);
-    check(module.complete(), "the five entry points are exported");
-    if (!module.complete()) {
-        return 1;
-    }
     check(errorOf([&] { module.dbSync(nullptr, nullptr, connectionText); }).empty(), "DBSyncXE connects");
     check(errorOf([&] { module.setCompany(2.0); }).empty(), "SetEmpresa");
     if (has(ending, "window")) {
@@ -100,16 +108,11 @@ int main(int argc, char** argv) {
         return endAs(argv[1], argv[2], argv[4]);
     }
     for (int round = 0; round < 2; ++round) {
-        void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+        void* library = loadModule(argv[1]);
         if (!library) {
-            std::fprintf(stderr, "%s\n", dlerror());
             return 1;
         }
         const EntryPoints module(library);
-        check(module.complete(), "the five entry points are exported");
-        if (!module.complete()) {
-            return 1;
-        }
 
         if (round == 0) {
             check(errorOf([&] { module.setCompany(1.0); }).find("não foi configurada") != std::string::npos,

@@ -15,11 +15,7 @@ namespace {
 
 using namespace report;
 
-std::unique_ptr<sample::SampleReport> makeSample(int rows) {
-    sample::Options options;
-    options.rows = rows;
-    return std::make_unique<sample::SampleReport>(options);
-}
+using sample::makeSample;
 
 // The first page whose texts include text.
 int pageWith(const Document& doc, const QString& text) {

@@ -142,7 +142,6 @@ protected:
     QList<Camara> gerar(double linha, int filtrarProcedencia, int filtrarLote, const QStringList& campos) {
         R08Datasets& r = *m_datasets;
         r.abrirRelatorio(linha, kDia, filtrarProcedencia, filtrarLote);
-        r.iniciarGeracao();
         QList<Camara> out;
         for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
             r.cds_Relatorio.setRow(row);

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
-#include <QToolButton>
 
 #include "C_Print_Form7.h"
 #include "Connection.h"
@@ -187,14 +186,14 @@ std::shared_ptr<report::Document> layOut(Window& window, Progress& progress) {
     return engine.document();
 }
 
-void print(Window& window, const ReportOptions& options, const ui::MessageRecorder& messages) {
+// Print after the screen is prepared, as Imprime does, without the printer dialog.
+void print(Window& window, const ReportOptions& options) {
     QPrinter& printer = TCF_Print_Form7::printer();
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(options.impressora);
     printer.setCopyCount(options.copias);
     window.mostrarDialogoImpressao = false;
-    window.B_Imprime->click();
-    stopOnErrorBox(messages);
+    window.imprimir();
 }
 
 void writePdf(Window& window, const ReportOptions& options, const ConnectionText& connection,
@@ -234,7 +233,7 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     window->setAoAbrir([&fingerprint](const data::Dataset& dataset) { fingerprint.add(dataset); });
     prepare(*window, messages);
     if (!options.impressora.isEmpty()) {
-        print(*window, options, messages);
+        print(*window, options);
     } else if (options.fingerprint) {
         layOut(*window, progress);
         out.write(fingerprint.hex().toLatin1() + '\n');
