@@ -98,11 +98,13 @@ TEST_F(R08ConciliacaoTest, ACleanDayHasNothingToList) {
 
 // --- the section in the report window -------------------------------------------
 
+// Version 7; version 6 (below) inherits the check box and the section.
 class R08ConciliacaoWindowTest : public R08ConciliacaoTest {
 protected:
+    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(); }
     void SetUp() override {
         CriarDialogosPesquisa();
-        window = std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
+        window = makeWindow();
         window->show();
     }
     void TearDown() override {
@@ -159,7 +161,12 @@ TEST_F(R08ConciliacaoWindowTest, UntickedTheReportIsUnchangedPageForPage) {
     EXPECT_EQ(paginas(kDiaConciliacao), before);
 }
 
-TEST_F(R08ConciliacaoWindowTest, TheSectionListsTheHalvesByReasonThenTheWarnings) {
+class R08ConciliacaoV6WindowTest : public R08ConciliacaoWindowTest {
+protected:
+    std::unique_ptr<Window> makeWindow() override { return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(); }
+};
+
+TEST_F(R08ConciliacaoV6WindowTest, TheSectionListsTheHalvesByReasonThenTheWarnings) {
     window->chkExibirConciliacao->setChecked(true);
     const QStringList all = todas(paginas(kDiaConciliacao));
     const qsizetype title = all.indexOf(QStringLiteral("Conciliação"));
