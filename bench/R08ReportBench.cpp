@@ -111,10 +111,11 @@ int main(int argc, char** argv) {
         std::printf("  pages                      %8d     (%.1f pages/s)\n", pages, pages / whole);
         std::printf("  PDF                        %8.1f KB per page\n", pdf.size() / 1024.0 / pages);
         std::printf("  peak memory                %8.1f MB\n", peakMegabytes());
-        std::printf("  reconciliation             %8.3f s   (%.2f x data; %d carcasses, %d halves expected, "
-                    "%d printed, %lld not)\n",
-                    reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
-                    conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
+        std::printf(
+            "  reconciliation             %8.3f s   (%.2f x data; %d carcasses, %d halves expected, "
+            "%d printed, %lld not)\n",
+            reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
+            conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
     }
     LiberarDialogosPesquisa();
     delete Global_Library;

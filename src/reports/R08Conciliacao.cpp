@@ -1,5 +1,7 @@
 #include "R08Conciliacao.h"
 
+#include <iterator>
+
 #include "Connection.h"
 #include "Dataset.h"
 #include "Query.h"
@@ -49,8 +51,8 @@ Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, cons
             c.impressas = rows.fieldByName(QStringLiteral("IMPRESSAS")).asInteger();
             continue;
         }
-        c.naoImpressas.append({Motivo(motivo.asInteger()), inteiro(lote), inteiro(sequencia), banda.asString(),
-                               sisbov.asString()});
+        c.naoImpressas.append({Motivo(motivo.asInteger()), inteiro(lote), inteiro(sequencia),
+                               banda.asString(), sisbov.asString()});
     }
 
     data::Query avisos(connection);
@@ -69,49 +71,56 @@ Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, cons
     return c;
 }
 
+namespace {
+
+// The reasons' words for scripts and captions for the page, in the order of Motivo.
+struct Palavras {
+    const char* codigo;
+    const char* descricao;
+};
+constexpr Palavras kMotivos[] = {
+    {"lote_outro_dia", "Lote datado de outro dia"},
+    {"sem_endereco", "Sem endereço de estoque"},
+    {"endereco_sem_camara", "Endereço em nenhuma câmara"},
+    {"camara_fora_da_linha", "Câmara fora das câmaras da linha"},
+    {"sem_classificacao", "Sem classificação"},
+    {"outro", "Outro"},
+};
+// The warnings' words for scripts, in the order of TipoAviso.
+constexpr const char* kAvisos[] = {"camara_aberta_mais_de_uma_vez", "sisbov_sem_15_digitos",
+                                   "anomalia_sem_descricao"};
+
+// A reason from the statement; anything it does not name is "outro".
+const Palavras& palavras(Motivo motivo) {
+    const int i = int(motivo) - 1;
+    return kMotivos[i >= 0 && i < int(std::size(kMotivos)) ? i : int(Motivo::Outro) - 1];
+}
+
+}  // namespace
+
 QString codigo(Motivo motivo) {
-    switch (motivo) {
-    case Motivo::LoteOutroDia: return QStringLiteral("lote_outro_dia");
-    case Motivo::SemEndereco: return QStringLiteral("sem_endereco");
-    case Motivo::EnderecoSemCamara: return QStringLiteral("endereco_sem_camara");
-    case Motivo::CamaraForaDaLinha: return QStringLiteral("camara_fora_da_linha");
-    case Motivo::SemClassificacao: return QStringLiteral("sem_classificacao");
-    case Motivo::Outro: break;
-    }
-    return QStringLiteral("outro");
+    return QString::fromUtf8(palavras(motivo).codigo);
 }
 
 QString descricao(Motivo motivo) {
-    switch (motivo) {
-    case Motivo::LoteOutroDia: return QStringLiteral("Lote datado de outro dia");
-    case Motivo::SemEndereco: return QStringLiteral("Sem endereço de estoque");
-    case Motivo::EnderecoSemCamara: return QStringLiteral("Endereço em nenhuma câmara");
-    case Motivo::CamaraForaDaLinha: return QStringLiteral("Câmara fora das câmaras da linha");
-    case Motivo::SemClassificacao: return QStringLiteral("Sem classificação");
-    case Motivo::Outro: break;
-    }
-    return QStringLiteral("Outro");
+    return QString::fromUtf8(palavras(motivo).descricao);
 }
 
 QString codigo(TipoAviso tipo) {
-    switch (tipo) {
-    case TipoAviso::CamaraReaberta: return QStringLiteral("camara_aberta_mais_de_uma_vez");
-    case TipoAviso::SisbovForaDoPadrao: return QStringLiteral("sisbov_sem_15_digitos");
-    case TipoAviso::AnomaliaSemDescricao: break;
-    }
-    return QStringLiteral("anomalia_sem_descricao");
+    return QString::fromUtf8(kAvisos[int(tipo) - 1]);
 }
 
 QString descricao(const Aviso& aviso) {
     switch (aviso.tipo) {
-    case TipoAviso::CamaraReaberta:
-        return QStringLiteral("Câmara %1 aberta %2 vezes no dia").arg(aviso.texto).arg(aviso.vezes);
-    case TipoAviso::SisbovForaDoPadrao:
-        return QStringLiteral("SISBOV sem 15 dígitos: lote %1, seq. %2: %3")
-            .arg(aviso.lote)
-            .arg(aviso.sequencia)
-            .arg(aviso.texto);
-    case TipoAviso::AnomaliaSemDescricao: break;
+        case TipoAviso::CamaraReaberta:
+            return QStringLiteral("Câmara %1 aberta %2 vezes no dia").arg(aviso.texto).arg(aviso.vezes);
+        case TipoAviso::SisbovForaDoPadrao:
+            return QStringLiteral("SISBOV sem 15 dígitos: lote %1, seq. %2: %3")
+                .arg(aviso.lote)
+                .arg(aviso.sequencia)
+                .arg(aviso.texto);
+        case TipoAviso::AnomaliaSemDescricao:
+            break;
     }
     return QStringLiteral("Anomalia %1 sem descrição").arg(aviso.texto);
 }
@@ -126,11 +135,15 @@ QStringList linhasTexto(const Conciliacao& c) {
     for (const Aviso& a : c.avisos) {
         QStringList fields{QStringLiteral("aviso"), codigo(a.tipo)};
         switch (a.tipo) {
-        case TipoAviso::CamaraReaberta: fields << campo(a.texto) << QString::number(a.vezes); break;
-        case TipoAviso::SisbovForaDoPadrao:
-            fields << QString::number(a.lote) << QString::number(a.sequencia) << campo(a.texto);
-            break;
-        case TipoAviso::AnomaliaSemDescricao: fields << campo(a.texto); break;
+            case TipoAviso::CamaraReaberta:
+                fields << campo(a.texto) << QString::number(a.vezes);
+                break;
+            case TipoAviso::SisbovForaDoPadrao:
+                fields << QString::number(a.lote) << QString::number(a.sequencia) << campo(a.texto);
+                break;
+            case TipoAviso::AnomaliaSemDescricao:
+                fields << campo(a.texto);
+                break;
         }
         lines << fields.join(u';');
     }

@@ -461,10 +461,10 @@ SubReport* addConciliacao(Report& ppRel, Pipeline* pipeline) {
     box(title, QStringLiteral("ppShapeConciliacao"), QRectF(0, 0, kWidth, titleHeight), kSilver);
     label(title, QStringLiteral("ppLabelConciliacao"), QRectF(2, 0.8, kWidth - 4, 4.5),
           QStringLiteral("Conciliação"), font(9, true));
-    label(title, QStringLiteral("ppLabelConciliacaoTotais"), QRectF(2, titleHeight + 1, kWidth - 4, 4), QString(),
-          font(8, true));
-    label(title, QStringLiteral("ppLabelConciliacaoCompleta"), QRectF(2, titleHeight + 1 + line, kWidth - 4, 4),
-          QString());
+    label(title, QStringLiteral("ppLabelConciliacaoTotais"), QRectF(2, titleHeight + 1, kWidth - 4, 4),
+          QString(), font(8, true));
+    label(title, QStringLiteral("ppLabelConciliacaoCompleta"),
+          QRectF(2, titleHeight + 1 + line, kWidth - 4, 4), QString());
 
     // Lot, sequence, band and SISBOV columns of a half; a warning's text spans them.
     struct Column {

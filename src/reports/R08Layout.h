@@ -71,10 +71,11 @@ report::SubReport* addConformeParaLegend(report::Report& ppRel, report::Pipeline
 // ppLabelConciliacaoCompleta; then one group per reason (GRUPO) of rows with a
 // lot, sequence, band and SISBOV under their captions (CAP_...), and the
 // warnings, one TEXTO each.
-inline const QStringList kConciliacaoFields = {
-    QStringLiteral("GRUPO"), QStringLiteral("CAP_LOTE"), QStringLiteral("CAP_SEQ"), QStringLiteral("CAP_BANDA"),
-    QStringLiteral("CAP_SISBOV"), QStringLiteral("LOTE"), QStringLiteral("SEQ"), QStringLiteral("BANDA"),
-    QStringLiteral("SISBOV"), QStringLiteral("TEXTO")};
+inline const QStringList kConciliacaoFields = {QStringLiteral("GRUPO"),      QStringLiteral("CAP_LOTE"),
+                                               QStringLiteral("CAP_SEQ"),    QStringLiteral("CAP_BANDA"),
+                                               QStringLiteral("CAP_SISBOV"), QStringLiteral("LOTE"),
+                                               QStringLiteral("SEQ"),        QStringLiteral("BANDA"),
+                                               QStringLiteral("SISBOV"),     QStringLiteral("TEXTO")};
 report::SubReport* addConciliacao(report::Report& ppRel, report::Pipeline* pipeline);
 
 }  // namespace r08layout

@@ -434,7 +434,8 @@ QString conciliacaoMetades(const data::Dialect& d) {
     auto esperada = [](const Lado& lado) {
         Select s = carcacasDoDia();
         s.tabelas << kParametrosDaEmpresa << kDocumentoDoAnimal
-                  << QStringLiteral("LEFT JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
+                  << QStringLiteral(
+                         "LEFT JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
                          lado.endereco
                   << QStringLiteral("LEFT JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA")
                   << QStringLiteral("LEFT JOIN ZANTO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = ") +
@@ -442,8 +443,8 @@ QString conciliacaoMetades(const data::Dialect& d) {
         if (!lado.condicao.isEmpty()) {
             s.condicoes << lado.condicao;
         }
-        const QString listada =
-            QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END").arg(camaraDeResfriamento().join(QStringLiteral(" AND ")));
+        const QString listada = QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END")
+                                    .arg(camaraDeResfriamento().join(QStringLiteral(" AND ")));
         s.colunas = {
             QStringLiteral("R.ID_REGISTRO_ABATE"),
             lado.banda + QStringLiteral(" AS BANDA"),
@@ -481,7 +482,8 @@ QString conciliacaoAvisos(const data::Dialect& d) {
     Select enderecos = carcacasDoDia();
     enderecos.tabelas << QStringLiteral(
         "JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E\n"
-        "            ON E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, R.ID_ENDERECO_ALMOXARIFADO_B)");
+        "            ON E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, "
+        "R.ID_ENDERECO_ALMOXARIFADO_B)");
     enderecos.colunas = {QStringLiteral("E.ID_CAMARA")};
 
     Select sisbov = carcacasDoDia();
@@ -494,7 +496,8 @@ QString conciliacaoAvisos(const data::Dialect& d) {
 
     Select anomalias = carcacasDoDia();
     anomalias.tabelas
-        << QStringLiteral("JOIN ZANTO_PEC.HISTORICO_ANOMALIA HH ON HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
+        << QStringLiteral(
+               "JOIN ZANTO_PEC.HISTORICO_ANOMALIA HH ON HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
         << QStringLiteral("LEFT JOIN ZANTO_PEC.MOTIVO_DESCLASSIFICACAO M ON M.CODIGO = HH.CODIGO_MOTIVO");
     anomalias.condicoes << QStringLiteral("HH.CODIGO_MOTIVO IS NOT NULL")
                         << QStringLiteral("COALESCE(LENGTH(TRIM(M.DESCRICAO)), 0) = 0");

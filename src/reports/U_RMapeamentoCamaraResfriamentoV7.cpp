@@ -441,16 +441,19 @@ void TF_RMapeamentoCamaraResfriamentoV7::exibirConciliacao(bool visible) {
                          .arg(c.impressas)
                          .arg(c.naoImpressas.size()));
     child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
-        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.") : QString());
+        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
+                                  : QString());
 
     std::vector<QList<QVariant>> rows;
-    auto contagem = [](const QString& caption, qsizetype n) { return QStringLiteral("%1 (%2)").arg(caption).arg(n); };
+    auto contagem = [](const QString& caption, qsizetype n) {
+        return QStringLiteral("%1 (%2)").arg(caption).arg(n);
+    };
     for (const MetadeNaoImpressa& m : c.naoImpressas) {
         const auto n = std::count_if(c.naoImpressas.begin(), c.naoImpressas.end(),
                                      [&m](const MetadeNaoImpressa& o) { return o.motivo == m.motivo; });
         rows.push_back({contagem(descricao(m.motivo), n), QStringLiteral("Lote"), QStringLiteral("Seq."),
-                        QStringLiteral("Banda"), QStringLiteral("SISBOV"), m.lote, m.sequencia, m.banda, m.sisbov,
-                        QString()});
+                        QStringLiteral("Banda"), QStringLiteral("SISBOV"), m.lote, m.sequencia, m.banda,
+                        m.sisbov, QString()});
     }
     for (const Aviso& a : c.avisos) {
         rows.push_back({contagem(QStringLiteral("Avisos"), c.avisos.size()), QString(), QString(), QString(),

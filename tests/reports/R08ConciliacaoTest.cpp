@@ -163,7 +163,9 @@ TEST_F(R08ConciliacaoWindowTest, UntickedTheReportIsUnchangedPageForPage) {
 
 class R08ConciliacaoV6WindowTest : public R08ConciliacaoWindowTest {
 protected:
-    std::unique_ptr<Window> makeWindow() override { return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(); }
+    std::unique_ptr<Window> makeWindow() override {
+        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
+    }
 };
 
 TEST_F(R08ConciliacaoV6WindowTest, TheSectionListsTheHalvesByReasonThenTheWarnings) {
@@ -173,8 +175,9 @@ TEST_F(R08ConciliacaoV6WindowTest, TheSectionListsTheHalvesByReasonThenTheWarnin
     ASSERT_GE(title, 0);
     EXPECT_GT(title, all.indexOf(QStringLiteral("Legenda Anomalias")));
     const QStringList section = all.mid(title);
-    EXPECT_TRUE(section.contains(QStringLiteral("Carcaças abatidas: 7    Meias carcaças esperadas: 14    "
-                                                "Impressas no mapa: 7    Não impressas: 7")));
+    EXPECT_TRUE(
+        section.contains(QStringLiteral("Carcaças abatidas: 7    Meias carcaças esperadas: 14    "
+                                        "Impressas no mapa: 7    Não impressas: 7")));
     EXPECT_FALSE(section.contains(QStringLiteral("Todas as meias carcaças do dia estão no mapa.")));
     const QStringList groups = {QStringLiteral("Lote datado de outro dia (2)"),
                                 QStringLiteral("Sem endereço de estoque (1)"),
@@ -202,8 +205,9 @@ TEST_F(R08ConciliacaoWindowTest, ACleanDaySaysSoAndTheScreenFiltersChangeNothing
     window->edtDestinos->setPlainText(QStringLiteral("UE"));
     const QStringList all = todas(paginas(kDiaLimpo));
     EXPECT_TRUE(all.contains(QStringLiteral("Todas as meias carcaças do dia estão no mapa.")));
-    EXPECT_TRUE(all.contains(QStringLiteral("Carcaças abatidas: 26    Meias carcaças esperadas: 52    "
-                                            "Impressas no mapa: 52    Não impressas: 0")));
+    EXPECT_TRUE(
+        all.contains(QStringLiteral("Carcaças abatidas: 26    Meias carcaças esperadas: 52    "
+                                    "Impressas no mapa: 52    Não impressas: 0")));
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ protected:
 };
 
 TEST_F(ConciliacaoToolTest, ADayWithHalvesOffTheMapEndsWithFour) {
-    const Result r = conciliacao(QStringLiteral("16/12/2026"), {QStringLiteral("--camara"), QStringLiteral("102")});
+    const Result r =
+        conciliacao(QStringLiteral("16/12/2026"), {QStringLiteral("--camara"), QStringLiteral("102")});
     EXPECT_EQ(r.exitCode, 4);
     ASSERT_EQ(r.lines.size(), 11);
     EXPECT_EQ(r.lines.first(), QStringLiteral("lote_outro_dia;60;1;A;105001000000602"));

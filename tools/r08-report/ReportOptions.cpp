@@ -142,8 +142,9 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
                         int(o.conciliacaoSomente);
     if (outputs != 1) {
-        throw UsageError(QStringLiteral(
-            "escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA, --fingerprint ou --conciliacao-somente"));
+        throw UsageError(
+            QStringLiteral("escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA, --fingerprint ou "
+                           "--conciliacao-somente"));
     }
     return o;
 }

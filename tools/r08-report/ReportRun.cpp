@@ -121,8 +121,8 @@ void setScreen(Window& window, const ReportOptions& options) {
 
 // The reconciliation of the screen's line and day as text lines; no report.
 int writeConciliacao(Window& window, QIODevice& out) {
-    const r08conciliacao::Conciliacao c =
-        r08conciliacao::conciliar(window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
+    const r08conciliacao::Conciliacao c = r08conciliacao::conciliar(
+        window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
     if (c.esperadas == 0) {
         throw Stop{kNoData, kNoDataMessage};
     }
