@@ -1,10 +1,10 @@
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
+#include <optional>
 #include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +16,7 @@
 
 #include "C_PesquisaGlobal7Report.h"
 #include "Clock.h"
+#include "DateEdit.h"
 #include "Error.h"
 #include "MessageBox.h"
 #include "R08Layout.h"
@@ -35,9 +36,6 @@ constexpr int kChaveLegendaAnomalias = 6;
 const QString kTodas = QStringLiteral("<Todas>");
 const QString kTodos = QStringLiteral("<Todos>");
 
-// The date editor shows its minimum as an empty mask: that is the "no date" value.
-const QDate kSemData(1752, 9, 14);
-
 // Lines of a memo whose trimmed text is not empty, untrimmed.
 QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
@@ -51,31 +49,52 @@ QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
     return lines;
 }
 
+QString naoInteiro(const QString& text) {
+    return QStringLiteral("'%1' não é um valor inteiro válido").arg(text);
+}
+
 // A whole number as the user typed it: leading blanks are accepted, trailing
 // blanks and other characters are not.
-qint32 paraInteiro(const QString& text) {
+std::optional<qint32> inteiro(const QString& text) {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+$"));
     bool ok = wholeNumber.match(text).hasMatch();
     const qint32 value = ok ? text.trimmed().toInt(&ok) : 0;
-    if (!ok) {
-        throw data::Error(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
-    }
-    return value;
+    return ok ? std::optional<qint32>(value) : std::nullopt;
 }
 
-// Rewrites a scratch key from the lines: whole numbers or texts as typed.
-void gravarChave(int chave, const QStringList& lines, bool numeric) {
+qint32 paraInteiro(const QString& text) {
+    const std::optional<qint32> value = inteiro(text);
+    if (!value) {
+        throw data::Error(naoInteiro(text));
+    }
+    return *value;
+}
+
+// Rewrites a scratch key from a memo's filled lines: whole numbers or texts as
+// typed. A line that is no whole number stops it with an error that names the
+// field (its caption), and the focus goes back to the memo.
+void gravarChave(int chave, QPlainTextEdit* memo, const QLabel* caption, bool numeric) {
     DeleteClausulaIn(chave);
-    for (const QString& line : lines) {
-        InsertClausulaIn(chave, numeric ? TaggedValue::int32(paraInteiro(line)) : TaggedValue::text(line));
+    for (const QString& line : linhasPreenchidas(memo)) {
+        if (!numeric) {
+            InsertClausulaIn(chave, TaggedValue::text(line));
+            continue;
+        }
+        const std::optional<qint32> value = inteiro(line);
+        if (!value) {
+            memo->setFocus(Qt::OtherFocusReason);
+            throw data::Error(QStringLiteral("%1: %2").arg(caption->text(), naoInteiro(line)));
+        }
+        InsertClausulaIn(chave, TaggedValue::int32(*value));
     }
 }
 
 // Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
 // chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
-void montarFiltro(const QPlainTextEdit* memo, int chave, bool numeric, qint16& filtrar, QString& lista) {
+void montarFiltro(QPlainTextEdit* memo, const QLabel* caption, int chave, bool numeric, qint16& filtrar,
+                  QString& lista) {
+    gravarChave(chave, memo, caption, numeric);
     const QStringList lines = linhasPreenchidas(memo);
-    gravarChave(chave, lines, numeric);
     filtrar = lines.isEmpty() ? 0 : 1;
     lista = lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
 }
@@ -166,14 +185,9 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     DBLookupComboBoxLinha->setObjectName(QStringLiteral("DBLookupComboBoxLinha"));
     DBLookupComboBoxLinha->setGeometry(left, 28, 470, 22);
     Label2 = newLabel(area, "Label2", QStringLiteral("Data do Abate"), QRect(left, 58, captionWidth, 16));
-    cxDateEditDataAbate = new QDateEdit(area);
+    cxDateEditDataAbate = new ui::DateEdit(area);
     cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
-    cxDateEditDataAbate->setGeometry(left, 76, 110, 22);
-    cxDateEditDataAbate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cxDateEditDataAbate->setCalendarPopup(true);
-    cxDateEditDataAbate->setMinimumDate(kSemData);
-    cxDateEditDataAbate->setSpecialValueText(QStringLiteral("  /  /    "));
-    cxDateEditDataAbate->setDate(kSemData);
+    cxDateEditDataAbate->setGeometry(left, 76, 120, 22);
 
     // Three memos side by side, each with its picker button at its top right and
     // its status label right of the button.
@@ -214,6 +228,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
 
     connect(DBLookupComboBoxLinha, &QComboBox::activated, this,
             [this] { runHandler([this] { DBLookupComboBoxLinhaCloseUp(); }); });
+    connect(cxDateEditDataAbate, &ui::DateEdit::exited, this, [this] { cxDateEditDataAbateExit(); });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
             [this] { runHandler([this] { b_pesquisaDestinoClick(); }); });
     connect(btnLote, &QToolButton::clicked, this, [this] { runHandler([this] { btnLoteClick(); }); });
@@ -221,12 +236,38 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
 }
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbate() const {
-    const QDate date = cxDateEditDataAbate->date();
-    return date == kSemData ? QDate() : date;
+    return cxDateEditDataAbate->date();
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::setDataAbate(const QDate& date) {
-    cxDateEditDataAbate->setDate(date.isValid() ? date : kSemData);
+    cxDateEditDataAbate->setDate(date);
+}
+
+bool TF_RMapeamentoCamaraResfriamentoV7::conferirDataAbate() {
+    if (cxDateEditDataAbate->state() != ui::DateEdit::State::Invalid) {
+        return true;
+    }
+    cxDateEditDataAbate->setFocus(Qt::OtherFocusReason);
+    ui::showMessage(ui::MessageKind::Warning,
+                    QStringLiteral("%1: '%2' não é uma data válida.")
+                        .arg(Label2->text(), cxDateEditDataAbate->typedText()),
+                    this);
+    return false;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::cxDateEditDataAbateExit() {
+    conferirDataAbate();
+}
+
+QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbateConferida() {
+    if (cxDateEditDataAbate->state() == ui::DateEdit::State::Invalid) {
+        // Leaving the field for a button has just told the user and put the focus back.
+        if (focusWidget() != cxDateEditDataAbate) {
+            conferirDataAbate();
+        }
+        throw EAbort();
+    }
+    return dataAbate();
 }
 
 double TF_RMapeamentoCamaraResfriamentoV7::linhaProducao() const {
@@ -328,6 +369,8 @@ void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
     QPlainTextEdit* memo, const QString& sql, void (TF_RMapeamentoCamaraResfriamentoV7::*exitHandler)()) {
     F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
     F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    // Each picker keeps its own search text: a search among destinations says nothing of lots.
+    F_PesquisaGlobal7Report->parametrosPesquisa.nomePesquisa = memo->objectName();
     const std::optional<QStringList> chosen = F_PesquisaGlobal7Report->Open();
     if (!chosen) {
         return;
@@ -340,25 +383,26 @@ void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::b_pesquisaDestinoClick() {
-    gravarChave(kChaveDestinos, linhasPreenchidas(edtDestinos), false);
+    gravarChave(kChaveDestinos, edtDestinos, lblDestino, false);
     pesquisar(edtDestinos, r08sql::pickerDestino(), &TF_RMapeamentoCamaraResfriamentoV7::edtDestinosExit);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnLoteClick() {
-    const QDate date = dataAbate();
+    const QDate date = dataAbateConferida();
     if (!date.isValid()) {
         ui::showMessage(ui::MessageKind::Warning,
                         QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "), this);
         return;
     }
-    gravarChave(kChaveLotes, linhasPreenchidas(edtLote), true);
+    gravarChave(kChaveLotes, edtLote, lblLote, true);
     pesquisar(edtLote, r08sql::pickerLote(codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
               &TF_RMapeamentoCamaraResfriamentoV7::edtLoteExit);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnCamaraClick() {
-    gravarChave(kChaveCamaras, linhasPreenchidas(edtCamara), true);
-    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), dataAbate()),
+    const QDate date = dataAbateConferida();
+    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
+    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), date),
               &TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit);
 }
 
@@ -375,11 +419,11 @@ void TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroProcedencia() {
-    montarFiltro(edtDestinos, kChaveDestinos, false, filtrarProcedencia, listaProcedenciaFiltro);
+    montarFiltro(edtDestinos, lblDestino, kChaveDestinos, false, filtrarProcedencia, listaProcedenciaFiltro);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroLote() {
-    montarFiltro(edtLote, kChaveLotes, true, filtrarLote, listaLoteFiltro);
+    montarFiltro(edtLote, lblLote, kChaveLotes, true, filtrarLote, listaLoteFiltro);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {
@@ -398,12 +442,14 @@ void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
+    // A blank date is no date: the statements find nothing for it and the no-data message says so.
+    const QDate date = dataAbateConferida();
     montarFiltroProcedencia();
     montarFiltroLote();
-    gravarChave(kChaveCamaras, linhasPreenchidas(edtCamara), true);
+    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
     report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
     summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(chkExibirAssinatura->isChecked());
-    abrirRelatorio(linhaProducao(), dataAbate(), filtrarProcedencia, filtrarLote);
+    abrirRelatorio(linhaProducao(), date, filtrarProcedencia, filtrarLote);
     if (cds_Relatorio.isEmpty()) {
         ui::showMessage(ui::MessageKind::Information,
                         QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "), this);
