@@ -1,11 +1,13 @@
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -32,6 +34,8 @@ constexpr int kChaveDestinos = 3;
 constexpr int kChaveLotes = 4;
 constexpr int kChaveLegendaDestinos = 5;
 constexpr int kChaveLegendaAnomalias = 6;
+
+constexpr int kClientWidth = 508, kClientHeight = 435;
 
 const QString kTodas = QStringLiteral("<Todas>");
 const QString kTodos = QStringLiteral("<Todos>");
@@ -154,7 +158,7 @@ TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* 
     : TCF_Print_Form7(parent), R08Datasets(mainConnection()) {
     setObjectName(QStringLiteral("F_RMapeamentoCamaraResfriamentoV7"));
     setWindowTitle(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
-    setClientSize(508, 435);
+    setClientSize(kClientWidth, kClientHeight);
     buildControls();
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
@@ -190,25 +194,35 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     cxDateEditDataAbate->setGeometry(left, 76, 120, 22);
 
     // Three memos side by side, each with its picker button at its top right and
-    // its status label right of the button.
-    constexpr int memoTop = 130, memoWidth = 81, memoHeight = 72, step = 160, buttonSize = 22;
-    auto column = [&](int i) { return left + i * step; };
+    // its status label right of the button, as wide as its longest text in its
+    // bold font: the columns spread as far as the window allows to make room.
+    constexpr int memoTop = 130, memoWidth = 81, memoHeight = 72, buttonSize = 22;
+    constexpr int statusLeft = memoWidth + 2 + buttonSize + 2;
+    lblDestinos = statusLabel(area, "lblDestinos", QRect());
+    txtLote = statusLabel(area, "txtLote", QRect());
+    txtCamara = statusLabel(area, "txtCamara", QRect());
+    const QFontMetrics status(txtLote->font());
+    const int statusWidth = std::max(status.horizontalAdvance(kTodas), status.horizontalAdvance(kTodos)) + 4;
+    const int step = std::max(160, statusLeft + statusWidth + 4);
+    const int columnsLeft = std::max(4, std::min(left, kClientWidth - 2 * step - statusLeft - statusWidth - 2));
+    auto column = [&](int i) { return columnsLeft + i * step; };
+    const QRect statusBox(statusLeft, memoTop + 4, statusWidth, 16);
     lblDestino =
         newLabel(area, "lblDestino", QStringLiteral("Habilitação"), QRect(column(0), memoTop - 18, 80, 16));
     edtDestinos = newMemo(area, "edtDestinos", QRect(column(0), memoTop, memoWidth, memoHeight));
     b_pesquisaDestino = pickerButton(area, "b_pesquisaDestino",
                                      QRect(column(0) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    lblDestinos = statusLabel(area, "lblDestinos", QRect(column(0) + memoWidth + 26, memoTop + 4, 50, 16));
+    lblDestinos->setGeometry(statusBox.translated(column(0), 0));
     lblLote = newLabel(area, "lblLote", QStringLiteral("Lote"), QRect(column(1), memoTop - 18, 80, 16));
     edtLote = newMemo(area, "edtLote", QRect(column(1), memoTop, memoWidth, memoHeight));
     btnLote =
         pickerButton(area, "btnLote", QRect(column(1) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    txtLote = statusLabel(area, "txtLote", QRect(column(1) + memoWidth + 26, memoTop + 4, 50, 16));
+    txtLote->setGeometry(statusBox.translated(column(1), 0));
     lblCamara = newLabel(area, "lblCamara", QStringLiteral("Câmara"), QRect(column(2), memoTop - 18, 80, 16));
     edtCamara = newMemo(area, "edtCamara", QRect(column(2), memoTop, memoWidth, memoHeight));
     btnCamara =
         pickerButton(area, "btnCamara", QRect(column(2) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    txtCamara = statusLabel(area, "txtCamara", QRect(column(2) + memoWidth + 26, memoTop + 4, 50, 16));
+    txtCamara->setGeometry(statusBox.translated(column(2), 0));
 
     chkExibirConformePara = new QCheckBox(QStringLiteral("Exibir Conforme Para"), area);
     chkExibirConformePara->setObjectName(QStringLiteral("chkExibirConformePara"));

@@ -138,6 +138,7 @@ TEST_F(PreviewTest, ClickedPagesTakeThePageKeys) {
     m_window->edtLocaliza->setFocus(Qt::ShortcutFocusReason);
     QTest::keyClicks(m_window->edtLocaliza, QStringLiteral("resumo"));
     QTest::keyClick(m_window->edtLocaliza, Qt::Key_Return);
+    m_window->AdrockComboBox1->setCurrentText(QStringLiteral("150%"));  // a page taller than the view
     QWidget* pages = viewer().viewport();
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->rect().center());
     ASSERT_EQ(QApplication::focusWidget(), &viewer());
@@ -165,6 +166,7 @@ TEST_F(PreviewTest, ClickedPagesTakeThePageKeys) {
         EXPECT_EQ(pageBox().Value(), step.page);
         const report::Viewer::ScrollState v = viewer().verticalState();
         if (step.position == -1) {
+            EXPECT_GT(v.range - v.visible, 0);
             EXPECT_EQ(v.position, v.range - v.visible);
         } else if (step.position >= 0) {
             EXPECT_EQ(v.position, step.position);
@@ -284,7 +286,7 @@ TEST_F(PreviewTest, TheSaveDialogIsInPortuguese) {
     delete portuguese;
     ASSERT_TRUE(look.handled());
     EXPECT_TRUE(texts.contains(QStringLiteral("Procurar em:"))) << texts.join(u'|').toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Nome do arquivo:"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Nome do arquivo:"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("&Salvar"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
 }

@@ -14,6 +14,7 @@
 #include "C_PesquisaGlobal7Report.h"
 #include "Clock.h"
 #include "CloseDialogHelper.h"
+#include "DatasetModel.h"
 #include "DateEdit.h"
 #include "GTestQt.h"
 #include "LookupDialogs.h"
