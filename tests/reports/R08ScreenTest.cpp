@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -134,6 +135,22 @@ TEST_F(R08ScreenTest, ABlankDateStaysBlankAndViewFindsNoMapping) {
     EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Information);
     EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "));
     EXPECT_EQ(date().state(), ui::DateEdit::State::Blank);
+}
+
+TEST_F(R08ScreenTest, TheCalendarPicksADayFromTodayForABlankField) {
+    window->setDataAbate(QDate());
+    date().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&date(), Qt::Key_Down, Qt::AltModifier);
+    auto* calendar = date().findChild<QCalendarWidget*>(QStringLiteral("calendario"));
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_TRUE(calendar->isVisible());
+    EXPECT_EQ(calendar->selectedDate(), kDay);  // the clock's day
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(calendar->isVisible());
+    EXPECT_EQ(window->dataAbate(), kDay.addDays(1));
+    EXPECT_EQ(QApplication::focusWidget(), &date());
+    EXPECT_TRUE(messages.messages().isEmpty());
 }
 
 TEST_F(R08ScreenTest, EachPickerOpensWithItsOwnSearchText) {

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QStyle>
 
+#include "Clock.h"
+
 namespace ui {
 
 namespace {
@@ -73,7 +75,7 @@ void DateEdit::showCalendar() {
         connect(m_calendar, &QCalendarWidget::clicked, m_calendar, &QCalendarWidget::activated);
     }
     const QDate current = date();
-    m_calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    m_calendar->setSelectedDate(current.isValid() ? current : core::Clock::instance().now().date());
     m_calendar->adjustSize();
     m_calendar->move(mapToGlobal(QPoint(0, height())));
     m_calendar->show();
