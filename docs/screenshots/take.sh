@@ -22,11 +22,21 @@ sleep 1
 "$ROOT/run" demo >/dev/null 2>&1 &
 host=$!
 
-# Shoots the screen and keeps the part a window covers (no window manager: no frames).
+# Shoots a window by its id (no window manager: no frame). Message boxes are
+# shot apart and laid over their window where they stand on the screen.
 shoot() {
   out=$1 window=$2
+  xwd -id "$window" -silent | convert xwd:- "$HERE/$out"
+}
+shoot_with_box() {
+  out=$1 window=$2 box=$3
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  xwd -root -silent | convert xwd:- -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$HERE/$out"
+  wx=$X wy=$Y
+  eval "$(xdotool getwindowgeometry --shell "$box")"
+  xwd -id "$box" -silent | convert xwd:- /tmp/r08-box.png
+  xwd -id "$window" -silent | convert xwd:- /tmp/r08-box.png \
+    -geometry "+$((X - wx))+$((Y - wy))" -composite "$HERE/$out"
+  rm -f /tmp/r08-box.png
 }
 # The newest visible window whose title is the text.
 window_named() {
@@ -41,16 +51,17 @@ xdotool key --delay 80 Tab
 xdotool type --delay 80 '31/02/2026'
 xdotool key Tab
 sleep 1
-# The message box stands over the window: shoot the window's area.
-shoot date-refused.png "$report"
+box=$(window_named '^r08-host$')
+shoot_with_box date-refused.png "$report" "$box"
 xdotool key Return
 sleep 0.5
 
+xdotool windowfocus --sync "$report"
 xdotool key ctrl+a
 xdotool type --delay 80 '14/12/2026'
 xdotool key alt+v
 preview=$(window_named '^Visualização$')
-sleep 3
+sleep 4
 xdotool windowfocus --sync "$preview"
 eval "$(xdotool getwindowgeometry --shell "$preview")"
 xdotool mousemove $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) click 1
