@@ -270,7 +270,10 @@ bool TF_RMapeamentoCamaraResfriamentoV7::conferirDataAbate() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::cxDateEditDataAbateExit() {
-    conferirDataAbate();
+    // Closing the window is no leaving of the field: nothing is done with the date.
+    if (isVisible()) {
+        conferirDataAbate();
+    }
 }
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbateConferida() {

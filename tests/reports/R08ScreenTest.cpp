@@ -118,6 +118,11 @@ TEST_F(R08ScreenTest, AnImpossibleDateIsRefusedNamingTheFieldAndKeepsTheFocus) {
         EXPECT_TRUE(messages.messages().at(0).text.startsWith(QStringLiteral("Data do Abate: ")));
         EXPECT_EQ(QApplication::focusWidget(), &date());
     }
+    // Closing the window with the date still wrong asks nothing more.
+    messages.clear();
+    window->B_Sair->click();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty());
 }
 
 TEST_F(R08ScreenTest, ABlankDateStaysBlankAndViewFindsNoMapping) {
