@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -174,10 +175,20 @@ TEST_F(R08ScreenTest, EachPickerOpensWithItsOwnSearchText) {
         SCOPED_TRACE(o.button->objectName().toStdString());
         QString shown;
         int rows = -1;
+        QStringList clipped;
         ui::CloseDialogHelper helper(
             [&](QDialog&) {
                 TF_PesquisaGlobal7Report& dialog = *F_PesquisaGlobal7Report;
                 shown = dialog.Word_Search->text();
+                // The field and operator lists as wide as their longest entry ("Propriedade Rural").
+                for (QComboBox* list : {dialog.ComboBox1, dialog.ComboBox2}) {
+                    for (int i = 0; i < list->count(); ++i) {
+                        const int needed = list->fontMetrics().horizontalAdvance(list->itemText(i));
+                        if (list->width() < needed + 20) {
+                            clipped.append(list->itemText(i));
+                        }
+                    }
+                }
                 if (!o.typed.isEmpty()) {
                     dialog.Word_Search->setText(o.typed);
                     dialog.B_Localiza->click();
@@ -189,6 +200,7 @@ TEST_F(R08ScreenTest, EachPickerOpensWithItsOwnSearchText) {
         ASSERT_TRUE(helper.handled());
         EXPECT_EQ(shown, o.expectedText);
         EXPECT_GT(rows, 0);
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join(u',').toStdString();
     }
     EXPECT_TRUE(messages.messages().isEmpty());
 }
