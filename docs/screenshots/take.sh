@@ -1,9 +1,14 @@
 #!/bin/sh
 # Takes the screenshots of this folder under Xvfb, driving the demo as a user
 # would: the version 7 window refusing 31/02/2026, the preview after Ctrl+End,
-# and the preview's save dialog. Needs, besides what ./run installs: xdotool,
-# x11-apps (xwd) and imagemagick (convert). Usage: docs/screenshots/take.sh
+# and the preview's save dialog. Besides what ./run installs it needs xdotool,
+# x11-apps (xwd) and imagemagick (convert), installed here when missing (as
+# root). Usage: docs/screenshots/take.sh
 set -eu
+for p in xdotool x11-apps imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' && continue
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$p" >/dev/null
+done
 HERE=$(cd "$(dirname "$0")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
 SCREEN=${R08_SCREENSHOT_DISPLAY:-:77}
