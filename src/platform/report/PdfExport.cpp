@@ -64,6 +64,10 @@ bool exportPdf(const Document& document, QIODevice* device) {
     return write(document, writer);
 }
 
+QString pdfProducer() {
+    return QStringLiteral("Qt %1, qpdf").arg(QString::fromLatin1(qVersion()));
+}
+
 QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) {
     const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
     const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
@@ -78,6 +82,10 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     w.writeNamespace(rdf, QStringLiteral("rdf"));
     w.writeNamespace(dc, QStringLiteral("dc"));
     w.writeNamespace(xmp, QStringLiteral("xmp"));
+    if (metadata.archival) {
+        w.writeNamespace(QStringLiteral("http://ns.adobe.com/pdf/1.3/"), QStringLiteral("pdf"));
+        w.writeNamespace(QStringLiteral("http://www.aiim.org/pdfa/ns/id/"), QStringLiteral("pdfaid"));
+    }
     if (!metadata.fieldNamespace.isEmpty()) {
         w.writeNamespace(metadata.fieldNamespace, metadata.fieldPrefix);
     }
@@ -99,6 +107,18 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     if (metadata.created.isValid()) {
         w.writeTextElement(xmp, QStringLiteral("CreateDate"), metadata.created.toString(Qt::ISODate));
     }
+    if (metadata.archival) {
+        // What PDF/A asks the XMP to say, in the same words as the Info dictionary.
+        const QString pdf = QStringLiteral("http://ns.adobe.com/pdf/1.3/");
+        const QString pdfaid = QStringLiteral("http://www.aiim.org/pdfa/ns/id/");
+        if (metadata.created.isValid()) {
+            w.writeTextElement(xmp, QStringLiteral("ModifyDate"), metadata.created.toString(Qt::ISODate));
+            w.writeTextElement(xmp, QStringLiteral("MetadataDate"), metadata.created.toString(Qt::ISODate));
+        }
+        w.writeTextElement(pdf, QStringLiteral("Producer"), pdfProducer());
+        w.writeTextElement(pdfaid, QStringLiteral("part"), QStringLiteral("1"));
+        w.writeTextElement(pdfaid, QStringLiteral("conformance"), QStringLiteral("B"));
+    }
     for (const auto& [name, value] : metadata.fields) {
         w.writeTextElement(metadata.fieldNamespace, name, value);
     }
@@ -115,6 +135,9 @@ bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& m
     writer.setTitle(metadata.title);
     writer.setCreator(metadata.creator);
     writer.setDocumentXmpMetadata(xmpPacket(metadata, document.title()));
+    if (metadata.archival) {
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    }
     return write(document, writer, progress);
 }
 
