@@ -234,7 +234,6 @@ std::optional<Identification> readIdentification(const QByteArray& xmp, QString*
 
 Verification verify(const Identification& archived, const R08Record& now) {
     Verification v;
-    v.matches = archived.impressaoDigital == now.fingerprint();
     v.summaryChanged = archived.impressaoDigitalResumo != now.summaryFingerprint();
     const QList<ChamberPrint> current = now.chamberFingerprints();
     auto find = [](const QList<ChamberPrint>& in, const QString& id) -> const ChamberPrint* {
@@ -256,6 +255,8 @@ Verification verify(const Identification& archived, const R08Record& now) {
             v.changedChambers.append(is.caption);
         }
     }
+    // Between them the chambers and the summary hold every row the report read.
+    v.matches = v.changedChambers.isEmpty() && !v.summaryChanged;
     return v;
 }
 

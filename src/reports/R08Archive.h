@@ -62,7 +62,8 @@ report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator
 // archive's or its fields are missing or altered (why says which).
 std::optional<Identification> readIdentification(const QByteArray& xmp, QString* why);
 
-// An archive's evidence against the rows a new generation read with its parameters.
+// An archive's evidence against the rows a new generation read with its parameters:
+// chamber by chamber and the summary, which between them hold every row read.
 struct Verification {
     bool matches = false;
     QStringList changedChambers;  // captions of the chambers whose rows differ (or that came or went)

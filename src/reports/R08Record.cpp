@@ -14,6 +14,9 @@ namespace {
 // The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
 // clock at the moment of reading, printed nowhere.
 const QStringList kLeftOut = {QStringLiteral("DATA")};
+// The chambers' and the summary's digests prove the rows whoever checks them: the database user
+// printed on every row (USUARIO) is left out of them too.
+const QStringList kLeftOutOfParts = kLeftOut + QStringList{QStringLiteral("USUARIO")};
 
 enum class Kind { Number, Date, Text };
 
@@ -128,7 +131,7 @@ QString R08Record::fingerprint() const {
 }
 
 QString R08Record::summaryFingerprint() const {
-    RowFingerprint print(kLeftOut);
+    RowFingerprint print(kLeftOutOfParts);
     for (size_t i = 0; i < m_read.size(); ++i) {
         if (m_parts[i] == Part::Summary) {
             print.add(m_read[i]);
@@ -140,7 +143,7 @@ QString R08Record::summaryFingerprint() const {
 QList<ChamberPrint> R08Record::chamberFingerprints() const {
     QList<ChamberPrint> out;
     for (const Chamber& chamber : m_chambers) {
-        RowFingerprint print(kLeftOut);
+        RowFingerprint print(kLeftOutOfParts);
         print.add(chamber.master);
         for (int read : chamber.reads) {
             print.add(m_read.at(size_t(read)));

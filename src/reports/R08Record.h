@@ -65,6 +65,8 @@ public:
 
     // Every dataset read, in order: the fingerprint that r08-report has always written.
     QString fingerprint() const;
+    // The summary and legends, and each chamber's master rows, lots and halves; these
+    // leave out the database user, so an archive checks the same for any login.
     QString summaryFingerprint() const;
     QList<ChamberPrint> chamberFingerprints() const;
 

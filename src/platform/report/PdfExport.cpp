@@ -68,6 +68,44 @@ QString pdfProducer() {
     return QStringLiteral("Qt %1, qpdf").arg(QString::fromLatin1(qVersion()));
 }
 
+namespace {
+const QString kRdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString kExtension = QStringLiteral("http://www.aiim.org/pdfa/ns/extension/");
+const QString kSchema = QStringLiteral("http://www.aiim.org/pdfa/ns/schema#");
+const QString kProperty = QStringLiteral("http://www.aiim.org/pdfa/ns/property#");
+
+// PDF/A admits only the XMP schemas it knows or that the packet describes: the
+// producer's own fields are described as text properties of an extension schema.
+void writeExtensionSchema(QXmlStreamWriter& w, const PdfMetadata& metadata) {
+    w.writeStartElement(kRdf, QStringLiteral("Description"));
+    w.writeAttribute(kRdf, QStringLiteral("about"), QString());
+    w.writeStartElement(kExtension, QStringLiteral("schemas"));
+    w.writeStartElement(kRdf, QStringLiteral("Bag"));
+    w.writeStartElement(kRdf, QStringLiteral("li"));
+    w.writeAttribute(kRdf, QStringLiteral("parseType"), QStringLiteral("Resource"));
+    w.writeTextElement(kSchema, QStringLiteral("schema"), metadata.fieldPrefix);
+    w.writeTextElement(kSchema, QStringLiteral("namespaceURI"), metadata.fieldNamespace);
+    w.writeTextElement(kSchema, QStringLiteral("prefix"), metadata.fieldPrefix);
+    w.writeStartElement(kSchema, QStringLiteral("property"));
+    w.writeStartElement(kRdf, QStringLiteral("Seq"));
+    for (const auto& field : metadata.fields) {
+        w.writeStartElement(kRdf, QStringLiteral("li"));
+        w.writeAttribute(kRdf, QStringLiteral("parseType"), QStringLiteral("Resource"));
+        w.writeTextElement(kProperty, QStringLiteral("name"), field.first);
+        w.writeTextElement(kProperty, QStringLiteral("valueType"), QStringLiteral("Text"));
+        w.writeTextElement(kProperty, QStringLiteral("category"), QStringLiteral("external"));
+        w.writeTextElement(kProperty, QStringLiteral("description"), field.first);
+        w.writeEndElement();
+    }
+    w.writeEndElement();  // Seq
+    w.writeEndElement();  // property
+    w.writeEndElement();  // li
+    w.writeEndElement();  // Bag
+    w.writeEndElement();  // schemas
+    w.writeEndElement();  // Description
+}
+}  // namespace
+
 QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) {
     const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
     const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
@@ -85,6 +123,9 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     if (metadata.archival) {
         w.writeNamespace(QStringLiteral("http://ns.adobe.com/pdf/1.3/"), QStringLiteral("pdf"));
         w.writeNamespace(QStringLiteral("http://www.aiim.org/pdfa/ns/id/"), QStringLiteral("pdfaid"));
+        w.writeNamespace(kExtension, QStringLiteral("pdfaExtension"));
+        w.writeNamespace(kSchema, QStringLiteral("pdfaSchema"));
+        w.writeNamespace(kProperty, QStringLiteral("pdfaProperty"));
     }
     if (!metadata.fieldNamespace.isEmpty()) {
         w.writeNamespace(metadata.fieldNamespace, metadata.fieldPrefix);
@@ -123,6 +164,9 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
         w.writeTextElement(metadata.fieldNamespace, name, value);
     }
     w.writeEndElement();
+    if (metadata.archival && !metadata.fieldNamespace.isEmpty()) {
+        writeExtensionSchema(w, metadata);
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end=\"w\""));
