@@ -285,6 +285,42 @@ INSTANTIATE_TEST_SUITE_P(Runs, ExportRunTest,
                          ::testing::Values(Run{"Day", {}}, Run{"Lot1", {QStringLiteral("1")}}),
                          [](const ::testing::TestParamInfo<Run>& info) { return std::string(info.param.name); });
 
+// A format or a check asked for wrongly is a usage error, before any database work.
+struct UsageCase {
+    const char* name;
+    QStringList arguments;
+    QString message;
+};
+
+class ExportUsageTest : public ExportTest, public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(ExportUsageTest, EndsWithCode2AndNamesTheOption) {
+    const Result r = runReport(GetParam().arguments, Via::Nowhere);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(GetParam().message)) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportUsageTest,
+    ::testing::Values(
+        UsageCase{"UnknownFormat",
+                  kFixtureDay + QStringList{QStringLiteral("--saida"), QStringLiteral("R08.ods"),
+                                            QStringLiteral("--formato"), QStringLiteral("ods")},
+                  QStringLiteral("--formato: 'ods'")},
+        UsageCase{"FormatWithoutOutput",
+                  kFixtureDay + QStringList{QStringLiteral("--fingerprint"), QStringLiteral("--formato"),
+                                            QStringLiteral("csv")},
+                  QStringLiteral("--formato só vale com --saida")},
+        UsageCase{"CheckWithScreenValues",
+                  {QStringLiteral("--verificar"), QStringLiteral("R08.pdf"), QStringLiteral("--data"), kDay},
+                  QStringLiteral("--data: --verificar usa os parâmetros gravados no arquivo")},
+        UsageCase{"CheckAndOutput",
+                  {QStringLiteral("--verificar"), QStringLiteral("R08.pdf"), QStringLiteral("--saida"),
+                   QStringLiteral("R08.xlsx")},
+                  QStringLiteral("escolha uma saída")}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
 // --- the archival PDF --------------------------------------------------------------
 
 TEST_F(ExportTest, PdfIsArchivalAndCarriesTheOutlineAsBookmarks) {
