@@ -63,6 +63,7 @@ void R08Record::startGeneration(const QDateTime& at) {
     m_generatedAt = at;
     m_read.clear();
     m_parts.clear();
+    m_summary = -1;
     m_chambers.clear();
 }
 
@@ -78,6 +79,9 @@ void R08Record::heard(const data::Dataset& dataset) {
     const bool ofChamber = &dataset == &m_datasets.cds_lotes || &dataset == &m_datasets.cds_classificado;
     m_read.push_back(DatasetRows::of(dataset));
     m_parts.push_back(ofChamber ? Part::Chamber : Part::Summary);
+    if (&dataset == &m_datasets.cds_Resumo) {
+        m_summary = int(m_read.size()) - 1;
+    }
     if (!ofChamber) {
         return;
     }
@@ -112,13 +116,9 @@ const DatasetRows& R08Record::halves(const Chamber& chamber) const {
     return m_read.at(size_t(chamber.reads.at(1)));
 }
 
-DatasetRows R08Record::summary() const {
-    for (const DatasetRows& rows : m_read) {
-        if (rows.column(QStringLiteral("DESCLASSIFICADOS")) >= 0) {
-            return rows;
-        }
-    }
-    return {};
+const DatasetRows& R08Record::summary() const {
+    static const DatasetRows none;
+    return m_summary < 0 ? none : m_read.at(size_t(m_summary));
 }
 
 QString R08Record::fingerprint() const {
@@ -207,7 +207,7 @@ Table R08Record::summaryTable(bool conformePara) const {
                                   });
     Table table;
     table.headers = headers(columns);
-    const DatasetRows rows = summary();
+    const DatasetRows& rows = summary();
     QList<double> sums(int(columns.size() - firstTotal), 0.0);
     for (int row = 0; row < rows.rows.size(); ++row) {
         QVariantList cells;

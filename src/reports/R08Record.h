@@ -61,7 +61,7 @@ public:
     const DatasetRows& lots(const Chamber& chamber) const;
     const DatasetRows& halves(const Chamber& chamber) const;
     // cds_Resumo's rows, empty before the summary prints.
-    DatasetRows summary() const;
+    const DatasetRows& summary() const;
 
     // Every dataset read, in order: the fingerprint that r08-report has always written.
     QString fingerprint() const;
@@ -82,6 +82,7 @@ private:
     DatasetRows m_master;
     std::vector<DatasetRows> m_read;  // after the master, in order
     std::vector<Part> m_parts;        // what each of m_read belongs to
+    int m_summary = -1;               // cds_Resumo's index in m_read
     std::vector<Chamber> m_chambers;
 };
 

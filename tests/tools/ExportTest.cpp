@@ -137,7 +137,7 @@ ReadRows readInProcess(const QStringList& lots) {
                 read.halves.append(cells);
             }
         }
-        const r08::DatasetRows summary = record.summary();
+        const r08::DatasetRows& summary = record.summary();
         for (int row = 0; row < summary.rows.size(); ++row) {
             read.summary.append({summary.value(row, QStringLiteral("CAMARA")).toString(),
                                  whole(summary.value(row, QStringLiteral("TOTAL_CAMARA")))});
