@@ -1,9 +1,10 @@
 // Report R08 on the large demo day (15/12/2026, line 1): from Visualiza to the
 // first page and to the whole report laid out, against the generation's data
 // alone (the same statements in the same order, without layout), in one run;
-// PDF bytes per page, pages per second and peak memory; then the saved formats
-// (archival PDF, workbook, CSV) written from that generation, and the check of
-// its archive against what the generation read.
+// PDF bytes per page, pages per second and peak memory; the day's
+// reconciliation against the same data time; then the saved formats (archival
+// PDF, workbook, CSV) written from that generation, and the check of its
+// archive against what the generation read.
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 
 #include "LookupDialogs.h"
+#include "R08Conciliacao.h"
 #include "U_Global_Library.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
@@ -97,11 +99,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "r08-bench-report: the large demo day has no data\n");
             return 1;
         }
-        double data = 1e9, firstPage = 1e9, whole = 1e9;
+        double data = 1e9, firstPage = 1e9, whole = 1e9, reconciliation = 1e9;
+        r08conciliacao::Conciliacao conciliacao;
         int pages = 0;
         std::shared_ptr<report::Document> doc;
         for (int run = 0; run < kRuns; ++run) {
             data = std::min(data, dataSeconds(w));
+            QElapsedTimer r;
+            r.start();
+            conciliacao = r08conciliacao::conciliar(c, w.linhaProducao(), w.dataAbate());
+            reconciliation = std::min(reconciliation, r.nsecsElapsed() / 1e9);
             QElapsedTimer t;
             t.start();
             w.prepararRelatorio();  // Visualiza: filters, master list
@@ -153,6 +160,11 @@ int main(int argc, char** argv) {
         std::printf("  archive check              %8.3f s   %s (+ one generation: %.2f x whole generation)\n",
                     checkSeconds, matches ? "matches" : "DIFFERS", (checkSeconds + whole) / whole);
         std::printf("  peak memory                %8.1f MB\n", peakMegabytes());
+        std::printf(
+            "  reconciliation             %8.3f s   (%.2f x data; %d carcasses, %d halves expected, "
+            "%d printed, %lld not)\n",
+            reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
+            conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
     }
     LiberarDialogosPesquisa();
     delete Global_Library;

@@ -80,6 +80,7 @@ Fields fieldsOf(const Identification& id) {
         {QStringLiteral("filtroCamaras"), id.filtroCamaras},
         {QStringLiteral("exibirConformePara"), yesNo(id.exibirConformePara)},
         {QStringLiteral("exibirAssinaturas"), yesNo(id.exibirAssinaturas)},
+        {QStringLiteral("exibirConciliacao"), yesNo(id.exibirConciliacao)},
         {QStringLiteral("servidor"), id.servidor},
         {QStringLiteral("banco"), id.banco},
         {QStringLiteral("usuario"), id.usuario},
@@ -129,6 +130,7 @@ Identification identify(const TF_RMapeamentoCamaraResfriamentoV7& window, int pa
     id.camaras = listed(id.filtroCamaras);
     id.exibirConformePara = window.chkExibirConformePara->isChecked();
     id.exibirAssinaturas = window.chkExibirAssinatura->isChecked();
+    id.exibirConciliacao = window.chkExibirConciliacao->isChecked();
     id.servidor = server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host;
     id.banco = server.database;
     id.usuario = record.master().value(0, QStringLiteral("USUARIO")).toString();
@@ -215,6 +217,7 @@ std::optional<Identification> readIdentification(const QByteArray& xmp, QString*
     id.camaras = value("camaras");
     id.exibirConformePara = value("exibirConformePara") == yesNo(true);
     id.exibirAssinaturas = value("exibirAssinaturas") == yesNo(true);
+    id.exibirConciliacao = value("exibirConciliacao") == yesNo(true);
     id.servidor = value("servidor");
     id.banco = value("banco");
     id.usuario = value("usuario");
@@ -286,6 +289,7 @@ QList<std::pair<QString, QString>> parameterRows(const Identification& id) {
         {QStringLiteral("Câmara"), id.camaras},
         {QStringLiteral("Exibir Conforme Para"), yesNo(id.exibirConformePara)},
         {QStringLiteral("Exibir Assinaturas"), yesNo(id.exibirAssinaturas)},
+        {QStringLiteral("Exibir Conciliação"), yesNo(id.exibirConciliacao)},
         {QStringLiteral("Usuário"), id.usuario},
         {QStringLiteral("Emissão"), id.geradoEm.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
         {QStringLiteral("Impressão digital"), id.impressaoDigital},

@@ -36,6 +36,7 @@ struct Identification {
     QString camaras;
     bool exibirConformePara = true;
     bool exibirAssinaturas = false;
+    bool exibirConciliacao = false;
     QString servidor;
     QString banco;
     QString usuario;

@@ -37,7 +37,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
         "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
         "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
-        "o resumo mudou).\n"
+        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa.\n"
         "Exemplo: for f in arquivo/R08-linha*-*-11-2026.pdf; do r08-report --conexao c.txt --verificar "
         "\"$f\"; done"));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -89,8 +89,15 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     const QCommandLineOption fingerprint =
         option(QStringLiteral("fingerprint"),
                QStringLiteral("Escreve só a impressão digital (SHA-256) das linhas do relatório."));
+    const QCommandLineOption conciliacao =
+        option(QStringLiteral("conciliacao"), QStringLiteral("Marca \"Exibir Conciliação\"."));
+    const QCommandLineOption conciliacaoSomente = option(
+        QStringLiteral("conciliacao-somente"),
+        QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
+                       "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
-                       saida, formato, impressora, copias, fingerprint, verificar});
+                       saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
+                       verificar});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -136,6 +143,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     o.saida = parser.value(saida);
     o.impressora = parser.value(impressora);
     o.fingerprint = parser.isSet(fingerprint);
+    o.conciliacao = parser.isSet(conciliacao);
+    o.conciliacaoSomente = parser.isSet(conciliacaoSomente);
     o.conexao = parser.value(conexao);
     if (parser.isSet(copias)) {
         o.copias = wholeNumber(QStringLiteral("copias"), parser.value(copias));
@@ -150,7 +159,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     o.verificar = parser.value(verificar);
     if (!o.verificar.isEmpty()) {
         for (const QCommandLineOption* screen :
-             {&versao, &linha, &data, &habilitacao, &lote, &camara, &semConformePara, &assinaturas}) {
+             {&versao, &linha, &data, &habilitacao, &lote, &camara, &semConformePara, &assinaturas,
+              &conciliacao}) {
             if (parser.isSet(*screen)) {
                 throw UsageError(QStringLiteral("--%1: --verificar usa os parâmetros gravados no arquivo")
                                      .arg(screen->names().constFirst()));
@@ -158,10 +168,11 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         }
     }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
-                        int(!o.verificar.isEmpty());
+                        int(o.conciliacaoSomente) + int(!o.verificar.isEmpty());
     if (outputs != 1) {
-        throw UsageError(QStringLiteral(
-            "escolha uma saída: --saida ARQUIVO, --impressora FILA, --fingerprint ou --verificar ARQUIVO.pdf"));
+        throw UsageError(
+            QStringLiteral("escolha uma saída: --saida ARQUIVO, --impressora FILA, --fingerprint, "
+                           "--conciliacao-somente ou --verificar ARQUIVO.pdf"));
     }
     if (parser.isSet(formato) && o.saida.isEmpty()) {
         throw UsageError(QStringLiteral("--formato só vale com --saida"));

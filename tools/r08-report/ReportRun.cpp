@@ -20,6 +20,7 @@
 #include "Error.h"
 #include "MessageBox.h"
 #include "Module.h"
+#include "R08Conciliacao.h"
 #include "R08Saving.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
@@ -116,6 +117,18 @@ void setScreen(Window& window, const ReportOptions& options) {
     type(window.edtCamara, options.camaras, &Window::edtCamaraExit, window);
     window.chkExibirConformePara->setChecked(options.exibirConformePara);
     window.chkExibirAssinatura->setChecked(options.exibirAssinaturas);
+    window.chkExibirConciliacao->setChecked(options.conciliacao);
+}
+
+// The reconciliation of the screen's line and day as text lines; no report.
+int writeConciliacao(Window& window, QIODevice& out) {
+    const r08conciliacao::Conciliacao c = r08conciliacao::conciliar(
+        window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
+    if (c.esperadas == 0) {
+        throw Stop{kNoData, kNoDataMessage};
+    }
+    out.write((r08conciliacao::linhasTexto(c).join(u'\n') + u'\n').toUtf8());
+    return c.completa() ? kWritten : kIncompleta;
 }
 
 // What View and Print share. A value of the screen that is not what it must be
@@ -173,9 +186,10 @@ void save(Window& window, const ReportOptions& options, QIODevice& target, Progr
     }
 }
 
-// The window of the options' version, its screen set and the report prepared; what runs next is the caller's.
+// The window of the options' version with its screen set; what runs next is the caller's, with the
+// message boxes recorded since the window opened.
 template <typename Action>
-int withPreparedWindow(const ReportOptions& options, const ConnectionText& connection, Action action) {
+int withScreen(const ReportOptions& options, const ConnectionText& connection, Action action) {
     ui::MessageRecorder messages;
     ModuleLifetime lifetime;
     module::connect(connection);
@@ -187,13 +201,16 @@ int withPreparedWindow(const ReportOptions& options, const ConnectionText& conne
     window->show();
     stopOnErrorBox(messages);
     setScreen(*window, options);
-    prepare(*window, messages);
-    return action(*window);
+    return action(*window, messages);
 }
 
 int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
              QIODevice& out, Progress& progress) {
-    return withPreparedWindow(options, connection, [&](Window& window) {
+    return withScreen(options, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+        if (options.conciliacaoSomente) {
+            return writeConciliacao(window, out);
+        }
+        prepare(window, messages);
         if (!options.impressora.isEmpty()) {
             print(window, options);
         } else if (options.fingerprint) {
@@ -232,10 +249,12 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
     again.camaras = memoLines(archived->filtroCamaras);
     again.exibirConformePara = archived->exibirConformePara;
     again.exibirAssinaturas = archived->exibirAssinaturas;
+    again.conciliacao = archived->exibirConciliacao;
     connection.defaultCompany = archived->empresa;
     r08::Verification result;
     try {
-        withPreparedWindow(again, connection, [&](Window& window) {
+        withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+            prepare(window, messages);
             layOut(window, progress);
             result = r08::verify(*archived, window.registro());
             return int(kWritten);
