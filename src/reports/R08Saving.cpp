@@ -33,7 +33,7 @@ bool save(Format format, const TF_RMapeamentoCamaraResfriamentoV7& window, const
         case Format::Pdf:
             return writePdf(document, id, creator, out, error, progress);
         case Format::Workbook:
-            return writeWorkbook(window.registro(), id, out, error);
+            return writeWorkbook(window.registro(), id, creator, out, error);
         case Format::Csv:
             return writeCsv(window.registro(), id, out, error);
     }

@@ -36,7 +36,8 @@ bool save(Format format, const TF_RMapeamentoCamaraResfriamentoV7& window, const
 // The writers, each in a file of its own.
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
               QIODevice& out, QString* error, const std::function<void(int page)>& progress = {});
-bool writeWorkbook(const R08Record& record, const Identification& id, QIODevice& out, QString* error);
+bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
+                   QString* error);
 bool writeCsv(const R08Record& record, const Identification& id, QIODevice& out, QString* error);
 
 }  // namespace r08

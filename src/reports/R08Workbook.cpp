@@ -90,18 +90,20 @@ lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table
     return worksheet_autofilter(sheet, 0, 0, lxw_row_t(table.rows.size()), lxw_col_t(table.headers.size() - 1));
 }
 
-Table parameterTable(const Identification& id) {
+Table parameterTable(const Identification& id, const QString& creator) {
     Table table;
     table.headers = {QStringLiteral("Parâmetro"), QStringLiteral("Valor")};
     for (const auto& [name, value] : parameterRows(id)) {
         table.rows.append({name, value});
     }
+    table.rows.append({QStringLiteral("Gerado por"), creator});
     return table;
 }
 
 }  // namespace
 
-bool writeWorkbook(const R08Record& record, const Identification& id, QIODevice& out, QString* error) {
+bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
+                   QString* error) {
     // libxlsxwriter writes to a file name only: the workbook is made in a private folder, then copied.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("R08.xlsx"));
@@ -120,7 +122,7 @@ bool writeWorkbook(const R08Record& record, const Identification& id, QIODevice&
         e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.exibirConformePara), formats);
     }
     if (!e) {
-        e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(id), formats);
+        e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(id, creator), formats);
     }
     const lxw_error closed = workbook_close(book);
     if (e || closed) {

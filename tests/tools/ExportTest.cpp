@@ -279,6 +279,7 @@ TEST_P(ExportRunTest, WorkbookAndCsvHoldTheHalvesTheReportRead) {
         rowsOf(sheet(book, QStringLiteral("Parâmetros")).value(QStringLiteral("rows")));
     EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Impressão digital"), read.fingerprint}));
     EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Data do Abate"), kDay}));
+    EXPECT_TRUE(parameters.last().value(1).startsWith(QStringLiteral("r08-report "))) << parameters.last().join(u';').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ExportRunTest,
