@@ -1,8 +1,10 @@
 // Report R08 on the large demo day (15/12/2026, line 1): from Visualiza to the
 // first page and to the whole report laid out, against the generation's data
 // alone (the same statements in the same order, without layout), in one run;
-// PDF bytes per page, pages per second and peak memory; and the day's
-// reconciliation against the same data time.
+// PDF bytes per page, pages per second and peak memory; the day's
+// reconciliation against the same data time; then the saved formats (archival
+// PDF, workbook, CSV) written from that generation, and the check of its
+// archive against what the generation read.
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +12,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QTemporaryFile>
 
 #include <sys/resource.h>
 
@@ -18,7 +21,9 @@
 #include "U_Global_Library.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
+#include "R08Saving.h"
 #include "report/PdfExport.h"
+#include "report/PdfFinish.h"
 
 namespace {
 
@@ -39,6 +44,24 @@ double peakMegabytes() {
 struct Window : TF_RMapeamentoCamaraResfriamentoV7 {
     using TF_RMapeamentoCamaraResfriamentoV7::montarLegendas;
 };
+
+// Best of kRuns of one writer saving the last generation; its bytes in out.
+double saveSeconds(const Window& w, const report::Document& doc, r08::Format format, QByteArray* out) {
+    double best = 1e9;
+    for (int run = 0; run < kRuns; ++run) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        QElapsedTimer t;
+        t.start();
+        if (!r08::save(format, w, doc, QStringLiteral("r08-bench-report"), buffer, &error)) {
+            std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+        *out = buffer.data();
+    }
+    return best;
+}
 
 // What one generation reads, in the order the report reads it.
 double dataSeconds(Window& w) {
@@ -110,6 +133,32 @@ int main(int argc, char** argv) {
         std::printf("  Visualiza to last page     %8.3f s   (%.2f x data)\n", whole, whole / data);
         std::printf("  pages                      %8d     (%.1f pages/s)\n", pages, pages / whole);
         std::printf("  PDF                        %8.1f KB per page\n", pdf.size() / 1024.0 / pages);
+        QByteArray archive, workbook, csv;
+        const double pdfSeconds = saveSeconds(w, *doc, r08::Format::Pdf, &archive);
+        const double workbookSeconds = saveSeconds(w, *doc, r08::Format::Workbook, &workbook);
+        const double csvSeconds = saveSeconds(w, *doc, r08::Format::Csv, &csv);
+        // The check of the archive: its metadata read back and compared with the rows read (the
+        // generation it repeats is the one measured above).
+        QTemporaryFile file;
+        file.open();
+        file.write(archive);
+        file.flush();
+        QElapsedTimer t;
+        t.start();
+        QByteArray xmp;
+        QString why;
+        report::readPdfXmp(file.fileName(), &xmp, &why);
+        const auto archived = r08::readIdentification(xmp, &why);
+        const bool matches = archived && r08::verify(*archived, w.registro()).matches;
+        const double checkSeconds = t.nsecsElapsed() / 1e9;
+        std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation)\n", pdfSeconds,
+                    archive.size() / 1024.0, pdfSeconds / whole);
+        std::printf("  workbook                   %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", workbookSeconds,
+                    workbook.size() / 1024.0, workbookSeconds / pdfSeconds);
+        std::printf("  CSV                        %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", csvSeconds,
+                    csv.size() / 1024.0, csvSeconds / pdfSeconds);
+        std::printf("  archive check              %8.3f s   %s (+ one generation: %.2f x whole generation)\n",
+                    checkSeconds, matches ? "matches" : "DIFFERS", (checkSeconds + whole) / whole);
         std::printf("  peak memory                %8.1f MB\n", peakMegabytes());
         std::printf(
             "  reconciliation             %8.3f s   (%.2f x data; %d carcasses, %d halves expected, "

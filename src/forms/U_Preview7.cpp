@@ -1,10 +1,12 @@
 #include "U_Preview7.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -31,6 +33,7 @@
 #include "NumEdit.h"
 #include "PrinterSettings.h"
 #include "report/PdfExport.h"
+#include "report/PdfFinish.h"
 #include "report/viewer/OutlineView.h"
 #include "report/viewer/ThumbnailView.h"
 #include "report/viewer/Viewer.h"
@@ -76,15 +79,6 @@ struct ZoomItem {
     int percentage;
     report::ZoomSetting setting;
 };
-QString choosePdfFileName(QWidget* parent, const QString& suggested) {
-    QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como PDF"), suggested,
-                                                QStringLiteral("Arquivos PDF (*.pdf)"));
-    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
-        name += QStringLiteral(".pdf");
-    }
-    return name;
-}
-
 constexpr ZoomItem kZoomItems[] = {
     {"Largura da Página", 0, report::ZoomSetting::PageWidth},
     {"Página Inteira", 0, report::ZoomSetting::WholePage},
@@ -296,7 +290,9 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
             [this] { NumEdit1->setFocus(Qt::OtherFocusReason); });
     NumEdit1->installEventFilter(this);
     edtLocaliza->installEventFilter(this);
-    m_chooseFileName = choosePdfFileName;
+    m_chooseFileName = [this](QWidget* parent, const QString& suggested) {
+        return chooseSaveFileName(parent, suggested);
+    };
 
     setTabOrder(NumEdit1, AdrockComboBox1);
     NumEdit1->setFocus();
@@ -557,6 +553,37 @@ QString TCF_Preview7::defaultPdfFileName() {
         .filePath(QStringLiteral("Report.pdf"));
 }
 
+SaveOffer TCF_Preview7::saveOffer() const {
+    if (!m_saveOffer.formats.isEmpty()) {
+        return m_saveOffer;
+    }
+    SaveOffer pdf;
+    pdf.formats.append({QStringLiteral("Arquivos PDF (*.pdf)"), QStringLiteral("pdf"),
+                        [](const report::Document& document, QIODevice& out, QString* error) {
+                            QBuffer pages;
+                            pages.open(QIODevice::WriteOnly);
+                            return report::exportPdf(document, &pages) &&
+                                   report::finishPdf(pages.data(), document, {}, &out, error);
+                        }});
+    pdf.proposedFile = [](const QString&) { return defaultPdfFileName(); };
+    return pdf;
+}
+
+QString TCF_Preview7::chooseSaveFileName(QWidget* parent, const QString& suggested) const {
+    const SaveOffer offer = saveOffer();
+    QStringList filters;
+    for (const SaveOffer::Format& format : offer.formats) {
+        filters.append(format.filter);
+    }
+    QString filter = filters.constFirst();
+    QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como"), suggested,
+                                                filters.join(QStringLiteral(";;")), &filter);
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
+        name += u'.' + offer.formats.at(std::max(0, int(filters.indexOf(filter)))).suffix;
+    }
+    return name;
+}
+
 bool TCF_Preview7::pagesReadyFor(const QString& what) {
     if (!ppViewer1->report()) {
         return false;
@@ -613,17 +640,26 @@ void TCF_Preview7::B_SalvaPDFClick() {
     if (!pagesReadyFor(QStringLiteral("salvar o PDF"))) {
         return;
     }
-    const QString fileName = m_chooseFileName ? m_chooseFileName(this, defaultPdfFileName()) : QString();
+    const SaveOffer offer = saveOffer();
+    const QString fileName =
+        m_chooseFileName ? m_chooseFileName(this, offer.proposedFile(offer.formats.constFirst().suffix)) : QString();
     if (fileName.isEmpty()) {
         return;
     }
+    // The name's suffix chooses the format; another suffix is saved in the first one.
+    const QString suffix = QFileInfo(fileName).suffix();
+    const auto format = std::find_if(offer.formats.begin(), offer.formats.end(), [&](const SaveOffer::Format& f) {
+        return f.suffix.compare(suffix, Qt::CaseInsensitive) == 0;
+    });
+    const SaveOffer::Format& chosen = format == offer.formats.end() ? offer.formats.constFirst() : *format;
     // Written aside and renamed at the end: a failure leaves no half-written file
     // (and an older file of that name untouched).
     QSaveFile file(fileName);
-    bool saved = file.open(QIODevice::WriteOnly) && report::exportPdf(*ppViewer1->document(), &file);
+    QString writeError;
+    bool saved = file.open(QIODevice::WriteOnly) && chosen.write(*ppViewer1->document(), file, &writeError);
     saved = saved && file.commit();
     if (!saved) {
-        const QString reason = file.errorString();
+        const QString reason = writeError.isEmpty() ? file.errorString() : writeError;
         file.cancelWriting();
         ui::showMessage(ui::MessageKind::Error,
                         QStringLiteral("Não foi possível salvar o arquivo \"%1\".\n%2")
@@ -715,8 +751,9 @@ void TCF_Preview7::B_SairClick() {
     close();
 }
 
-void ShowPreview(QWidget* owner, report::Report& report) {
+void ShowPreview(QWidget* owner, report::Report& report, SaveOffer saveOffer) {
     auto window = std::make_unique<TCF_Preview7>(owner);
+    window->setSaveOffer(std::move(saveOffer));
     CF_Preview7 = window.get();
     window->Execute(report);
 }

@@ -16,14 +16,29 @@ class QSplitter;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class QIODevice;
 class TNumEdit;
 
 namespace report {
+class Document;
 class OutlineView;
 class Report;
 class ThumbnailView;
 class Viewer;
 }  // namespace report
+
+// What the preview's save offers for a report: its formats (the first one is
+// proposed), each with its file-dialog filter and its writer, and the file a
+// format is proposed in. Without an offer the pages are saved as PDF.
+struct SaveOffer {
+    struct Format {
+        QString filter;  // "PDF (*.pdf)"
+        QString suffix;  // "pdf"
+        std::function<bool(const report::Document& document, QIODevice& out, QString* error)> write;
+    };
+    QList<Format> formats;
+    std::function<QString(const QString& suffix)> proposedFile;
+};
 
 // The preview window: one generated report on screen, page by page, with page
 // buttons, a page-number box, a zoom list, a status line and printing; beside
@@ -86,12 +101,14 @@ public:
     // The report has been generated into the viewer during this showing.
     bool Executed = false;
 
-    // Asks where to save the PDF, starting from a suggested file name; an empty
-    // answer cancels. The platform's file dialog unless another is set.
+    // Asks where to save, starting from a suggested file name; an empty answer
+    // cancels, and the name's suffix chooses the format. The platform's file
+    // dialog (with a filter per format) unless another is set.
     using FileNameChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
     void setFileNameChooser(FileNameChooser chooser) { m_chooseFileName = std::move(chooser); }
-    // "Report.pdf" in the user's documents folder.
+    // "Report.pdf" in the user's documents folder: what is proposed without an offer.
     static QString defaultPdfFileName();
+    void setSaveOffer(SaveOffer offer) { m_saveOffer = std::move(offer); }
 
     void FormShow();
     void NumEdit1Enter();
@@ -126,7 +143,12 @@ private:
 
     bool m_entered = false;     // the page box has had the focus in this showing
     QString m_generationError;  // why the last generation stopped
+    // The platform's save dialog, a filter per format offered.
+    QString chooseSaveFileName(QWidget* parent, const QString& suggested) const;
+    SaveOffer saveOffer() const;
+
     FileNameChooser m_chooseFileName;
+    SaveOffer m_saveOffer;
     report::TextSearch m_search;
     int m_hit = -1;          // the hit being shown, -1 for none
     bool m_seeking = false;  // asked for a hit that may come with later pages
@@ -137,4 +159,4 @@ extern TCF_Preview7* CF_Preview7;
 
 // Shows a report in a new preview window owned by owner, modally, and releases
 // the window afterwards, also when showing it fails.
-void ShowPreview(QWidget* owner, report::Report& report);
+void ShowPreview(QWidget* owner, report::Report& report, SaveOffer saveOffer = {});

@@ -16,6 +16,7 @@ public:
     data::Dataset cds_ConformePara;
     report::DatasetPipeline ppResumoConformePara{cds_ConformePara};
 
+    int versao() const override { return 6; }
     void ppSummaryBand5BeforePrint(report::Band& band) override;
 
 protected:

@@ -23,6 +23,7 @@
 #include "MessageBox.h"
 #include "R08Conciliacao.h"
 #include "R08Layout.h"
+#include "R08Saving.h"
 #include "U_Preview7.h"
 #include "U_ZANTO7.h"
 #include "report/LayoutEngine.h"
@@ -168,6 +169,7 @@ TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* 
                      {&ppBDEPipeline1, &ppBDEPipeline2, &ppBDEPipeline3, &ppBDEPipeline4, &ppBDEPipeline5,
                       &ppBDEPipeline6},
                      layout);
+    setAoAbrir([this](const data::Dataset& dataset) { m_registro.heard(dataset); });
     ppRel.setBeforePrint([this] { ppRelBeforePrint(); });
     ppRel.pageHeader().setBeforePrint([this](report::Band& b) { ppHeaderBand2BeforePrint(b); });
     ppRel.groups().front()->header().setBeforePrint(
@@ -534,7 +536,27 @@ void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
         return;
     }
     ppRel.setDeviceType(report::DeviceType::Screen);
-    ShowPreview(this, ppRel);
+    ShowPreview(this, ppRel, salvamento());
+}
+
+SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
+    SaveOffer offer;
+    const std::pair<r08::Format, QString> formats[] = {
+        {r08::Format::Pdf, QStringLiteral("Arquivos PDF (*.pdf)")},
+        {r08::Format::Workbook, QStringLiteral("Pastas de trabalho do Excel (*.xlsx)")},
+        {r08::Format::Csv, QStringLiteral("CSV separado por ponto e vírgula (*.csv)")},
+    };
+    for (const auto& [format, filter] : formats) {
+        offer.formats.append({filter, r08::suffix(format),
+                              [this, format](const report::Document& document, QIODevice& out, QString* error) {
+                                  return r08::save(format, *this, document, QStringLiteral("R08 (visualização)"),
+                                                   out, error);
+                              }});
+    }
+    offer.proposedFile = [this](const QString& suffix) {
+        return r08::proposedFilePath(linhaProducao(), dataAbate(), suffix);
+    };
+    return offer;
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
@@ -558,6 +580,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
 // --- Report handlers ----------------------------------------------------------
 
 void TF_RMapeamentoCamaraResfriamentoV7::ppRelBeforePrint() {
+    m_registro.startGeneration(ppRel.now());
     auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
     if (logo->isVisible() && !logoCarregado) {
         logoCarregado = true;

@@ -11,6 +11,8 @@
 #include "C_Print_Form7.h"
 #include "R08Datasets.h"
 #include "R08Layout.h"
+#include "R08Record.h"
+#include "U_Preview7.h"
 #include "report/DatasetPipeline.h"
 #include "report/Pipeline.h"
 #include "report/Report.h"
@@ -92,6 +94,10 @@ public:
     void setDataAbate(const QDate& date);
     // The key of the chosen line (ID_LINHA_PRODUCAO), 0 when none.
     double linhaProducao() const;
+    // The report's version: 7 here, 6 for version 6's window.
+    virtual int versao() const { return 7; }
+    // What the last generation read: the rows that the saved files hold and their evidence.
+    const r08::R08Record& registro() const { return m_registro; }
 
     // Window handlers.
     void FormShow();
@@ -143,6 +149,8 @@ protected:
 
 private:
     void buildControls();
+    // What the preview's save offers: PDF, workbook or CSV, with the evidence of this generation.
+    SaveOffer salvamento();
     // Reads the reconciliation of the line and day into the "Conciliação" section
     // and shows it, or hides the section.
     void exibirConciliacao(bool visible);
@@ -163,4 +171,5 @@ private:
     // chamber whose lots and halves are open.
     QList<QVariant> m_camarasImpressas;
     QVariant m_camaraAberta;
+    r08::R08Record m_registro{*this};
 };

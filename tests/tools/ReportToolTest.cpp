@@ -22,66 +22,11 @@
 #include "ModuleSession.h"
 #include "PdfText.h"
 #include "R08FixtureDay.h"
+#include "ReportProcess.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 
 namespace {
-
-const QString kDay = QStringLiteral("14/12/2026");
-const QString kLine = QStringLiteral("10");
-
-// How the connection text reaches the program: never on its command line.
-enum class Via { File, StandardInput, Environment, Nowhere };
-
-struct Result {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
-Result runReport(const QStringList& arguments, Via via = Via::StandardInput,
-                 const QString& connectionText = testdb::connectionText()) {
-    QTemporaryDir dir;
-    QStringList args = arguments;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The test's own environment carries the password for its fixtures: the program does not inherit it.
-    environment.remove(QStringLiteral("R08_DB_PASSWORD"));
-    environment.remove(QStringLiteral("R08_CONEXAO"));
-    QProcess process;
-    switch (via) {
-        case Via::File: {
-            const QString file = dir.filePath(QStringLiteral("conexao.txt"));
-            QFile f(file);
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(connectionText.toLocal8Bit());
-            f.close();
-            args << QStringLiteral("--conexao") << file;
-            break;
-        }
-        case Via::StandardInput:
-            args << QStringLiteral("--conexao") << QStringLiteral("-");
-            break;
-        case Via::Environment:
-            environment.insert(QStringLiteral("R08_CONEXAO"), connectionText);
-            break;
-        case Via::Nowhere:
-            break;
-    }
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(R08_REPORT_PROGRAM), args);
-    EXPECT_TRUE(process.waitForStarted(30000));
-    if (via == Via::StandardInput) {
-        process.write(connectionText.toLocal8Bit());
-    }
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    Result r;
-    r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = process.readAllStandardOutput();
-    r.err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_FALSE(args.join(u' ').contains(testdb::settings().password));
-    return r;
-}
 
 QString withPassword(const QString& password) {
     QString text = testdb::connectionText();
@@ -145,8 +90,6 @@ TEST_P(ReportToolFailureTest, EndsWithItsCodeAndMessageAndLeavesTheOutputAlone) 
     EXPECT_EQ(existing.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("R08.pdf")});
 }
-
-const QStringList kFixtureDay{QStringLiteral("--linha"), kLine, QStringLiteral("--data"), kDay};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportToolFailureTest,

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 
 namespace r08report {
 
@@ -32,9 +33,13 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "mesmo relatório do módulo, em PDF ou na impressora.\n"
         "O texto de conexão (o de DBSyncXE) vem de --conexao ARQUIVO (- lê a entrada padrão) ou da "
         "variável de ambiente R08_CONEXAO.\n"
-        "Saída: 0 gerado; 1 outra falha (banco, credenciais, saída não gravável); 2 uso ou valor "
-        "inválido; 3 nenhum mapeamento para a linha, a data e os filtros; 4 (--conciliacao-somente) há meias "
-        "carcaças do dia fora do mapa."));
+        "Saída: 0 gerado (com --verificar: o arquivo confere); 1 outra falha (banco, credenciais, saída "
+        "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
+        "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
+        "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
+        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa.\n"
+        "Exemplo: for f in arquivo/R08-linha*-*-11-2026.pdf; do r08-report --conexao c.txt --verificar "
+        "\"$f\"; done"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption conexao = option(
         QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
@@ -62,8 +67,19 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         option(QStringLiteral("sem-conforme-para"), QStringLiteral("Desmarca \"Exibir Conforme Para\"."));
     const QCommandLineOption assinaturas =
         option(QStringLiteral("assinaturas"), QStringLiteral("Marca \"Exibir Assinaturas\"."));
-    const QCommandLineOption saida =
-        option(QStringLiteral("saida"), QStringLiteral("Grava o PDF neste arquivo (- saída padrão)."),
+    const QCommandLineOption saida = option(
+        QStringLiteral("saida"),
+        QStringLiteral("Grava neste arquivo (- saída padrão), no formato da extensão: .pdf, .xlsx ou .csv."),
+        QStringLiteral("ARQUIVO"));
+    const QCommandLineOption formato =
+        option(QStringLiteral("formato"),
+               QStringLiteral("Formato de --saida, se não o da extensão: pdf (padrão), xlsx (planilha) ou csv "
+                              "(as meias carcaças)."),
+               QStringLiteral("pdf|xlsx|csv"));
+    const QCommandLineOption verificar =
+        option(QStringLiteral("verificar"),
+               QStringLiteral("Confere um PDF arquivado com o banco: recalcula a impressão digital com os "
+                              "parâmetros gravados no PDF."),
                QStringLiteral("ARQUIVO.pdf"));
     const QCommandLineOption impressora =
         option(QStringLiteral("impressora"), QStringLiteral("Imprime nesta fila em vez de gravar PDF."),
@@ -80,7 +96,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
                        "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
-                       saida, impressora, copias, fingerprint, conciliacao, conciliacaoSomente});
+                       saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
+                       verificar});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -94,7 +111,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().constFirst()));
     }
     for (const QCommandLineOption* single :
-         {&conexao, &versao, &linha, &data, &saida, &impressora, &copias}) {
+         {&conexao, &versao, &linha, &data, &saida, &formato, &impressora, &copias, &verificar}) {
         if (parser.values(*single).size() > 1) {
             throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
         }
@@ -139,12 +156,33 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             throw UsageError(QStringLiteral("--copias só vale com --impressora"));
         }
     }
+    o.verificar = parser.value(verificar);
+    if (!o.verificar.isEmpty()) {
+        for (const QCommandLineOption* screen :
+             {&versao, &linha, &data, &habilitacao, &lote, &camara, &semConformePara, &assinaturas,
+              &conciliacao}) {
+            if (parser.isSet(*screen)) {
+                throw UsageError(QStringLiteral("--%1: --verificar usa os parâmetros gravados no arquivo")
+                                     .arg(screen->names().constFirst()));
+            }
+        }
+    }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
-                        int(o.conciliacaoSomente);
+                        int(o.conciliacaoSomente) + int(!o.verificar.isEmpty());
     if (outputs != 1) {
         throw UsageError(
-            QStringLiteral("escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA, --fingerprint ou "
-                           "--conciliacao-somente"));
+            QStringLiteral("escolha uma saída: --saida ARQUIVO, --impressora FILA, --fingerprint, "
+                           "--conciliacao-somente ou --verificar ARQUIVO.pdf"));
+    }
+    if (parser.isSet(formato) && o.saida.isEmpty()) {
+        throw UsageError(QStringLiteral("--formato só vale com --saida"));
+    }
+    const QString suffix = QFileInfo(o.saida).suffix().toLower();
+    o.formato = parser.isSet(formato) ? parser.value(formato).toLower()
+                : (suffix == u"xlsx" || suffix == u"csv") ? suffix
+                                                           : QStringLiteral("pdf");
+    if (o.formato != u"pdf" && o.formato != u"xlsx" && o.formato != u"csv") {
+        throw UsageError(QStringLiteral("--formato: '%1' não é pdf, xlsx nem csv").arg(parser.value(formato)));
     }
     return o;
 }

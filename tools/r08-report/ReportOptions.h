@@ -19,6 +19,7 @@ enum ExitCode {
     kFailure = 1,     // anything else: database unreachable, login refused, output not writable
     kUsage = 2,       // a wrong command line or a value that cannot be (a date, a lot, a line)
     kNoData = 3,      // the line, date and filters have no data
+    kDiffers = 4,     // --verificar: the archive no longer matches the database
     kIncompleta = 4,  // --conciliacao-somente: some expected half is not on the map
 };
 
@@ -38,12 +39,14 @@ struct ReportOptions {
     QStringList camaras;
     bool exibirConformePara = true;
     bool exibirAssinaturas = false;
-    QString saida;  // a PDF file, or "-" for standard output
+    QString saida;  // a file (PDF, workbook or CSV), or "-" for standard output
+    QString formato;  // "pdf", "xlsx" or "csv": from --formato, else saida's suffix, else "pdf"
     QString impressora;
     int copias = 1;
     bool fingerprint = false;         // print only the fingerprint of the rows
     bool conciliacao = false;         // tick "Exibir Conciliação"
     bool conciliacaoSomente = false;  // print only the reconciliation as text lines
+    QString verificar;                // an archived PDF to check against the database
     QString conexao;                  // a file, "-" for standard input; empty: R08_CONEXAO
 
     // Throws UsageError. An empty optional means the help was asked for (text in help).

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -20,10 +21,10 @@
 #include "MessageBox.h"
 #include "Module.h"
 #include "R08Conciliacao.h"
-#include "RowFingerprint.h"
+#include "R08Saving.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
-#include "report/PdfExport.h"
+#include "report/PdfFinish.h"
 
 namespace r08report {
 
@@ -148,48 +149,6 @@ void prepare(Window& window, const ui::MessageRecorder& messages) {
     }
 }
 
-QString joined(const QStringList& lines, const QString& none) {
-    return lines.isEmpty() ? none : lines.join(QStringLiteral(", "));
-}
-
-report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
-                             const ConnectionText& connection, const report::Document& document,
-                             const QDateTime& generated, const QString& fingerprint) {
-    const data::ServerAddress server = data::ServerAddress::parse(connection.serverName);
-    const QString line = window.DBLookupComboBoxLinha->currentText();
-    const QString date = window.dataAbate().toString(QStringLiteral("dd/MM/yyyy"));
-    const auto yesNo = [](bool on) { return on ? QStringLiteral("sim") : QStringLiteral("não"); };
-    // With its offset from UTC, so that archives from plants in other time zones compare.
-    const QDateTime stamped = generated.toOffsetFromUtc(generated.offsetFromUtc());
-    report::PdfMetadata m;
-    m.title = QStringLiteral("%1 - %2 - %3").arg(document.title(), line, date);
-    m.creator = QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion());
-    m.created = stamped;
-    m.fieldNamespace = QStringLiteral("urn:r08:mapeamento-camaras:1");
-    m.fieldPrefix = QStringLiteral("r08");
-    m.fields = {
-        {QStringLiteral("relatorio"), document.title()},
-        {QStringLiteral("versao"), QString::number(options.versao)},
-        {QStringLiteral("linha"), QString::number(window.linhaProducao(), 'f', 0)},
-        {QStringLiteral("linhaDescricao"), line},
-        {QStringLiteral("dataAbate"), date},
-        {QStringLiteral("empresa"), connection.defaultCompany},
-        {QStringLiteral("habilitacoes"), window.listaProcedenciaFiltro},
-        {QStringLiteral("lotes"), window.listaLoteFiltro},
-        {QStringLiteral("camaras"), joined(options.camaras, QStringLiteral("<Todas>"))},
-        {QStringLiteral("exibirConformePara"), yesNo(options.exibirConformePara)},
-        {QStringLiteral("exibirAssinaturas"), yesNo(options.exibirAssinaturas)},
-        {QStringLiteral("exibirConciliacao"), yesNo(options.conciliacao)},
-        {QStringLiteral("servidor"),
-         server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host},
-        {QStringLiteral("banco"), server.database},
-        {QStringLiteral("geradoEm"), stamped.toString(Qt::ISODate)},
-        {QStringLiteral("paginas"), QString::number(document.pageCount())},
-        {QStringLiteral("impressaoDigital"), fingerprint},
-    };
-    return m;
-}
-
 // Lays the report out a page at a time, as the preview does.
 std::shared_ptr<report::Document> layOut(Window& window, Progress& progress) {
     window.ppRel.setDeviceType(report::DeviceType::Screen);
@@ -210,25 +169,27 @@ void print(Window& window, const ReportOptions& options) {
     window.imprimir();
 }
 
-void writePdf(Window& window, const ReportOptions& options, const ConnectionText& connection,
-              RowFingerprint& fingerprint, QIODevice& target, Progress& progress) {
+// Writes the laid-out report in the chosen format through the module's own saving routine.
+void save(Window& window, const ReportOptions& options, QIODevice& target, Progress& progress) {
     // The moment the pages print as their emission is the one the metadata states.
     const QDateTime generated = window.ppRel.now();
     window.ppRel.setClock([generated] { return generated; });
     const std::shared_ptr<report::Document> document = layOut(window, progress);
-    const report::PdfMetadata metadata =
-        evidence(window, options, connection, *document, generated, fingerprint.hex());
     const int pages = document->pageCount();
-    const bool written = report::exportPdf(*document, &target, metadata, [&](int page) {
-        progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages));
-    });
+    QString error;
+    const bool written =
+        r08::save(*r08::formatNamed(options.formato), window, *document,
+                  QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()), target, &error,
+                  [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
     if (!written) {
-        throw Stop{kFailure, QStringLiteral("não foi possível gravar o PDF")};
+        throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
     }
 }
 
-int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
-             QIODevice& out, Progress& progress) {
+// The window of the options' version with its screen set; what runs next is the caller's, with the
+// message boxes recorded since the window opened.
+template <typename Action>
+int withScreen(const ReportOptions& options, const ConnectionText& connection, Action action) {
     ui::MessageRecorder messages;
     ModuleLifetime lifetime;
     module::connect(connection);
@@ -240,24 +201,78 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     window->show();
     stopOnErrorBox(messages);
     setScreen(*window, options);
-    if (options.conciliacaoSomente) {
-        return writeConciliacao(*window, out);
-    }
+    return action(*window, messages);
+}
 
-    // The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
-    // clock at the moment of reading, printed nowhere.
-    RowFingerprint fingerprint({QStringLiteral("DATA")});
-    window->setAoAbrir([&fingerprint](const data::Dataset& dataset) { fingerprint.add(dataset); });
-    prepare(*window, messages);
-    if (!options.impressora.isEmpty()) {
-        print(*window, options);
-    } else if (options.fingerprint) {
-        layOut(*window, progress);
-        out.write(fingerprint.hex().toLatin1() + '\n');
-    } else {
-        writePdf(*window, options, connection, fingerprint, target, progress);
+int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
+             QIODevice& out, Progress& progress) {
+    return withScreen(options, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+        if (options.conciliacaoSomente) {
+            return writeConciliacao(window, out);
+        }
+        prepare(window, messages);
+        if (!options.impressora.isEmpty()) {
+            print(window, options);
+        } else if (options.fingerprint) {
+            layOut(window, progress);
+            out.write(window.registro().fingerprint().toLatin1() + '\n');
+        } else {
+            save(window, options, target, progress);
+        }
+        return int(kWritten);
+    });
+}
+
+QStringList memoLines(const QString& memo) {
+    return memo.isEmpty() ? QStringList() : memo.split(u'\n');
+}
+
+// Reads an archive's identification, generates the report again with its parameters on its company,
+// and compares the rows read with the archive's evidence.
+int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
+    QByteArray xmp;
+    QString why;
+    if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: não é um PDF legível (%2)")
+                               .arg(options.verificar, why)};
     }
-    return kWritten;
+    const std::optional<r08::Identification> archived = r08::readIdentification(xmp, &why);
+    if (!archived) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+    }
+    ReportOptions again;
+    again.versao = archived->versao;
+    again.linha = archived->linha;
+    again.data = archived->dataAbate;
+    again.habilitacoes = memoLines(archived->filtroHabilitacoes);
+    again.lotes = memoLines(archived->filtroLotes);
+    again.camaras = memoLines(archived->filtroCamaras);
+    again.exibirConformePara = archived->exibirConformePara;
+    again.exibirAssinaturas = archived->exibirAssinaturas;
+    again.conciliacao = archived->exibirConciliacao;
+    connection.defaultCompany = archived->empresa;
+    r08::Verification result;
+    try {
+        withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+            prepare(window, messages);
+            layOut(window, progress);
+            result = r08::verify(*archived, window.registro());
+            return int(kWritten);
+        });
+    } catch (const Stop& stop) {
+        if (stop.code != kNoData) {
+            throw;
+        }
+        // The day no longer has a mapping: every chamber and the summary are gone.
+        for (const r08::ChamberPrint& chamber : archived->impressaoDigitalCamaras) {
+            result.changedChambers.append(chamber.caption);
+        }
+        result.summaryChanged = true;
+    }
+    out.write((QFileInfo(options.verificar).fileName() + QStringLiteral(": ") + result.text(*archived))
+                  .toUtf8() +
+              '\n');
+    return result.matches ? kWritten : kDiffers;
 }
 
 }  // namespace
@@ -294,7 +309,8 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     {
         Progress progress(err, showProgress);
         try {
-            code = generate(options, connection, *target, out, progress);
+            code = options.verificar.isEmpty() ? generate(options, connection, *target, out, progress)
+                                               : verify(options, connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;

@@ -64,6 +64,48 @@ bool exportPdf(const Document& document, QIODevice* device) {
     return write(document, writer);
 }
 
+QString pdfProducer() {
+    return QStringLiteral("Qt %1, qpdf").arg(QString::fromLatin1(qVersion()));
+}
+
+namespace {
+const QString kRdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+const QString kExtension = QStringLiteral("http://www.aiim.org/pdfa/ns/extension/");
+const QString kSchema = QStringLiteral("http://www.aiim.org/pdfa/ns/schema#");
+const QString kProperty = QStringLiteral("http://www.aiim.org/pdfa/ns/property#");
+
+// PDF/A admits only the XMP schemas it knows or that the packet describes: the
+// producer's own fields are described as text properties of an extension schema.
+void writeExtensionSchema(QXmlStreamWriter& w, const PdfMetadata& metadata) {
+    w.writeStartElement(kRdf, QStringLiteral("Description"));
+    w.writeAttribute(kRdf, QStringLiteral("about"), QString());
+    w.writeStartElement(kExtension, QStringLiteral("schemas"));
+    w.writeStartElement(kRdf, QStringLiteral("Bag"));
+    w.writeStartElement(kRdf, QStringLiteral("li"));
+    w.writeAttribute(kRdf, QStringLiteral("parseType"), QStringLiteral("Resource"));
+    w.writeTextElement(kSchema, QStringLiteral("schema"), metadata.fieldPrefix);
+    w.writeTextElement(kSchema, QStringLiteral("namespaceURI"), metadata.fieldNamespace);
+    w.writeTextElement(kSchema, QStringLiteral("prefix"), metadata.fieldPrefix);
+    w.writeStartElement(kSchema, QStringLiteral("property"));
+    w.writeStartElement(kRdf, QStringLiteral("Seq"));
+    for (const auto& field : metadata.fields) {
+        w.writeStartElement(kRdf, QStringLiteral("li"));
+        w.writeAttribute(kRdf, QStringLiteral("parseType"), QStringLiteral("Resource"));
+        w.writeTextElement(kProperty, QStringLiteral("name"), field.first);
+        w.writeTextElement(kProperty, QStringLiteral("valueType"), QStringLiteral("Text"));
+        w.writeTextElement(kProperty, QStringLiteral("category"), QStringLiteral("external"));
+        w.writeTextElement(kProperty, QStringLiteral("description"), field.first);
+        w.writeEndElement();
+    }
+    w.writeEndElement();  // Seq
+    w.writeEndElement();  // property
+    w.writeEndElement();  // li
+    w.writeEndElement();  // Bag
+    w.writeEndElement();  // schemas
+    w.writeEndElement();  // Description
+}
+}  // namespace
+
 QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) {
     const QString rdf = QStringLiteral("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
     const QString dc = QStringLiteral("http://purl.org/dc/elements/1.1/");
@@ -78,6 +120,13 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     w.writeNamespace(rdf, QStringLiteral("rdf"));
     w.writeNamespace(dc, QStringLiteral("dc"));
     w.writeNamespace(xmp, QStringLiteral("xmp"));
+    if (metadata.archival) {
+        w.writeNamespace(QStringLiteral("http://ns.adobe.com/pdf/1.3/"), QStringLiteral("pdf"));
+        w.writeNamespace(QStringLiteral("http://www.aiim.org/pdfa/ns/id/"), QStringLiteral("pdfaid"));
+        w.writeNamespace(kExtension, QStringLiteral("pdfaExtension"));
+        w.writeNamespace(kSchema, QStringLiteral("pdfaSchema"));
+        w.writeNamespace(kProperty, QStringLiteral("pdfaProperty"));
+    }
     if (!metadata.fieldNamespace.isEmpty()) {
         w.writeNamespace(metadata.fieldNamespace, metadata.fieldPrefix);
     }
@@ -99,10 +148,25 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     if (metadata.created.isValid()) {
         w.writeTextElement(xmp, QStringLiteral("CreateDate"), metadata.created.toString(Qt::ISODate));
     }
+    if (metadata.archival) {
+        // What PDF/A asks the XMP to say, in the same words as the Info dictionary.
+        const QString pdf = QStringLiteral("http://ns.adobe.com/pdf/1.3/");
+        const QString pdfaid = QStringLiteral("http://www.aiim.org/pdfa/ns/id/");
+        if (metadata.created.isValid()) {
+            w.writeTextElement(xmp, QStringLiteral("ModifyDate"), metadata.created.toString(Qt::ISODate));
+            w.writeTextElement(xmp, QStringLiteral("MetadataDate"), metadata.created.toString(Qt::ISODate));
+        }
+        w.writeTextElement(pdf, QStringLiteral("Producer"), pdfProducer());
+        w.writeTextElement(pdfaid, QStringLiteral("part"), QStringLiteral("1"));
+        w.writeTextElement(pdfaid, QStringLiteral("conformance"), QStringLiteral("B"));
+    }
     for (const auto& [name, value] : metadata.fields) {
         w.writeTextElement(metadata.fieldNamespace, name, value);
     }
     w.writeEndElement();
+    if (metadata.archival && !metadata.fieldNamespace.isEmpty()) {
+        writeExtensionSchema(w, metadata);
+    }
     w.writeEndElement();
     w.writeEndElement();
     w.writeProcessingInstruction(QStringLiteral("xpacket"), QStringLiteral("end=\"w\""));
@@ -115,6 +179,9 @@ bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& m
     writer.setTitle(metadata.title);
     writer.setCreator(metadata.creator);
     writer.setDocumentXmpMetadata(xmpPacket(metadata, document.title()));
+    if (metadata.archival) {
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    }
     return write(document, writer, progress);
 }
 

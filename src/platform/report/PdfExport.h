@@ -31,7 +31,13 @@ struct PdfMetadata {
     QString fieldNamespace;                     // a URI
     QString fieldPrefix;                        // its XML prefix
     QList<std::pair<QString, QString>> fields;  // names are XML names
+    // PDF/A-1b: fonts embedded whole, an output intent, and the XMP naming the
+    // conformance (the Info dictionary is matched to it by finishPdf).
+    bool archival = false;
 };
+
+// The producer both the Info dictionary and the XMP of an archival PDF name.
+QString pdfProducer();
 
 // The same PDF with that metadata; progress, when given, hears of each page before it is written.
 bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& metadata,

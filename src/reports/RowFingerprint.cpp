@@ -2,9 +2,7 @@
 
 #include <QDateTime>
 
-#include "Dataset.h"
-
-namespace r08report {
+namespace r08 {
 
 namespace {
 
@@ -39,22 +37,22 @@ RowFingerprint::RowFingerprint(const QStringList& leftOut) {
     }
 }
 
-void RowFingerprint::add(const data::Dataset& dataset) {
+void RowFingerprint::add(const DatasetRows& dataset) {
     QList<int> counted;
-    for (int f = 0; f < dataset.fieldCount(); ++f) {
-        if (!m_leftOut.contains(dataset.field(f).name().toUpper())) {
+    for (int f = 0; f < dataset.fields.size(); ++f) {
+        if (!m_leftOut.contains(dataset.fields.at(f).toUpper())) {
             counted.append(f);
         }
     }
     m_hash.addData(QByteArrayView(&kGroup, 1));
     for (int f : counted) {
-        m_hash.addData(dataset.field(f).name().toUtf8());
+        m_hash.addData(dataset.fields.at(f).toUtf8());
         m_hash.addData(QByteArrayView(&kUnit, 1));
     }
-    for (int row = 0; row < dataset.recordCount(); ++row) {
+    for (const QVariantList& row : dataset.rows) {
         m_hash.addData(QByteArrayView(&kRecord, 1));
         for (int f : counted) {
-            m_hash.addData(canonical(dataset.value(row, f)));
+            m_hash.addData(canonical(row.at(f)));
             m_hash.addData(QByteArrayView(&kUnit, 1));
         }
     }
@@ -64,4 +62,4 @@ QString RowFingerprint::hex() const {
     return QString::fromLatin1(m_hash.result().toHex());
 }
 
-}  // namespace r08report
+}  // namespace r08

@@ -5,11 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace data {
-class Dataset;
-}
+#include "DatasetRows.h"
 
-namespace r08report {
+namespace r08 {
 
 // A SHA-256 digest of the rows a report read, dataset after dataset in the order
 // they were opened: for each, its field names, then every row's values, each
@@ -20,7 +18,7 @@ namespace r08report {
 class RowFingerprint {
 public:
     explicit RowFingerprint(const QStringList& leftOut = {});
-    void add(const data::Dataset& dataset);
+    void add(const DatasetRows& dataset);
     // Lower-case hexadecimal.
     QString hex() const;
 
@@ -29,4 +27,4 @@ private:
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
 };
 
-}  // namespace r08report
+}  // namespace r08

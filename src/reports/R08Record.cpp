@@ -1,0 +1,233 @@
+#include "R08Record.h"
+
+#include <algorithm>
+
+#include <QDateTime>
+
+#include "R08Datasets.h"
+#include "RowFingerprint.h"
+
+namespace r08 {
+
+namespace {
+
+// The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
+// clock at the moment of reading, printed nowhere.
+const QStringList kLeftOut = {QStringLiteral("DATA")};
+// The chambers' and the summary's digests prove the rows whoever checks them: the database user
+// printed on every row (USUARIO) is left out of them too.
+const QStringList kLeftOutOfParts = kLeftOut + QStringList{QStringLiteral("USUARIO")};
+
+enum class Kind { Number, Date, Text };
+
+struct Column {
+    const char* header;
+    const char* field;
+    Kind kind;
+};
+
+// A cell of the kind its column states.
+QVariant typed(const QVariant& value, Kind kind) {
+    if (value.isNull()) {
+        return {};
+    }
+    switch (kind) {
+        case Kind::Number:
+            return value.toDouble();
+        case Kind::Date:
+            return value.metaType().id() == QMetaType::QDate ? value : QVariant(value.toDateTime());
+        case Kind::Text:
+            return value.toString();
+    }
+    return {};
+}
+
+QStringList headers(const std::vector<Column>& columns) {
+    QStringList out;
+    for (const Column& c : columns) {
+        out.append(QString::fromUtf8(c.header));
+    }
+    return out;
+}
+
+}  // namespace
+
+R08Record::R08Record(const R08Datasets& datasets) : m_datasets(datasets) {}
+
+void R08Record::clear() {
+    m_master = {};
+    startGeneration({});
+}
+
+void R08Record::startGeneration(const QDateTime& at) {
+    m_generatedAt = at;
+    m_read.clear();
+    m_parts.clear();
+    m_summary = -1;
+    m_chambers.clear();
+}
+
+void R08Record::heard(const data::Dataset& dataset) {
+    if (&dataset == &m_datasets.cds_LinhaProducao) {
+        return;  // the screen's line list, not the report's rows
+    }
+    if (&dataset == &m_datasets.cds_Relatorio) {
+        clear();
+        m_master = DatasetRows::of(dataset);
+        return;
+    }
+    const bool ofChamber = &dataset == &m_datasets.cds_lotes || &dataset == &m_datasets.cds_classificado;
+    m_read.push_back(DatasetRows::of(dataset));
+    m_parts.push_back(ofChamber ? Part::Chamber : Part::Summary);
+    if (&dataset == &m_datasets.cds_Resumo) {
+        m_summary = int(m_read.size()) - 1;
+    }
+    if (!ofChamber) {
+        return;
+    }
+    // The chamber is the master's current row, the one whose group or detail band opened it.
+    const data::Dataset& masterRows = m_datasets.cds_Relatorio;
+    const int idColumn = m_master.column(QStringLiteral("ID_CAMARA"));
+    const QString id = masterRows.row() >= 0 && idColumn >= 0
+                           ? masterRows.value(masterRows.row(), idColumn).toString()
+                           : QString();
+    auto chamber = std::find_if(m_chambers.begin(), m_chambers.end(),
+                                [&](const Chamber& c) { return c.id == id; });
+    if (chamber == m_chambers.end()) {
+        Chamber c;
+        c.id = id;
+        c.master.fields = m_master.fields;
+        for (const QVariantList& row : m_master.rows) {
+            if (row.at(idColumn).toString() == id) {
+                c.master.rows.append(row);
+            }
+        }
+        m_chambers.push_back(std::move(c));
+        chamber = m_chambers.end() - 1;
+    }
+    chamber->reads.push_back(int(m_read.size()) - 1);
+}
+
+const DatasetRows& R08Record::lots(const Chamber& chamber) const {
+    return m_read.at(size_t(chamber.reads.at(0)));
+}
+
+const DatasetRows& R08Record::halves(const Chamber& chamber) const {
+    return m_read.at(size_t(chamber.reads.at(1)));
+}
+
+const DatasetRows& R08Record::summary() const {
+    static const DatasetRows none;
+    return m_summary < 0 ? none : m_read.at(size_t(m_summary));
+}
+
+QString R08Record::fingerprint() const {
+    RowFingerprint print(kLeftOut);
+    print.add(m_master);
+    for (const DatasetRows& rows : m_read) {
+        print.add(rows);
+    }
+    return print.hex();
+}
+
+QString R08Record::summaryFingerprint() const {
+    RowFingerprint print(kLeftOutOfParts);
+    for (size_t i = 0; i < m_read.size(); ++i) {
+        if (m_parts[i] == Part::Summary) {
+            print.add(m_read[i]);
+        }
+    }
+    return print.hex();
+}
+
+QList<ChamberPrint> R08Record::chamberFingerprints() const {
+    QList<ChamberPrint> out;
+    for (const Chamber& chamber : m_chambers) {
+        RowFingerprint print(kLeftOutOfParts);
+        print.add(chamber.master);
+        for (int read : chamber.reads) {
+            print.add(m_read.at(size_t(read)));
+        }
+        out.append({chamber.id, chamber.master.value(0, QStringLiteral("CAMARA")).toString(), print.hex()});
+    }
+    return out;
+}
+
+Table R08Record::halvesTable(bool conformePara) const {
+    const std::vector<Column> ofChamber = {
+        {"Nº Câmara", "NUMERO_CAMARA", Kind::Number},
+        {"Câmara", "CAMARA", Kind::Text},
+        {"Maturação", "DESC_MATURACAO", Kind::Text},
+        {"Data Fechamento", "DATA_FECHAMENTO_CAMARA", Kind::Date},
+    };
+    std::vector<Column> ofHalf = {
+        {"Lote", "SEQ_LOTE", Kind::Number},
+        {"Seq.", "SEQUENCIA_ABATE", Kind::Number},
+        {"Banda", "BANDA", Kind::Text},
+        {"Habilitação", "CLASSIFICACAO", Kind::Text},
+        {"SISBOV", "NUMERO_DIA", Kind::Text},
+        {"Motivo Desclassificação", "ANOMALIAS", Kind::Text},
+    };
+    if (conformePara) {
+        ofHalf.push_back({"Conforme Para", "STATUS", Kind::Text});
+    }
+    Table table;
+    table.headers = headers(ofChamber) + headers(ofHalf);
+    for (const Chamber& chamber : m_chambers) {
+        QVariantList head;
+        for (const Column& c : ofChamber) {
+            head.append(typed(chamber.master.value(0, QString::fromUtf8(c.field)), c.kind));
+        }
+        const DatasetRows& rows = halves(chamber);
+        for (int row = 0; row < rows.rows.size(); ++row) {
+            QVariantList cells = head;
+            for (const Column& c : ofHalf) {
+                cells.append(typed(rows.value(row, QString::fromUtf8(c.field)), c.kind));
+            }
+            table.rows.append(std::move(cells));
+        }
+    }
+    return table;
+}
+
+Table R08Record::summaryTable(bool conformePara) const {
+    std::vector<Column> columns = {
+        {"Câmara", "CAMARA", Kind::Text},
+        {"Habilitação", "CLASSIFICACAO_RASTREABILIDADE", Kind::Text},
+    };
+    if (conformePara) {
+        columns.push_back({"Conforme Para", "STATUS", Kind::Text});
+    }
+    const size_t firstTotal = columns.size() + 1;
+    columns.insert(columns.end(), {
+                                      {"Motivo Desclassificação", "ANOMALIAS", Kind::Text},
+                                      {"Total", "TOTAL_CAMARA", Kind::Number},
+                                      {"Desclassificadas Abate", "DESCLASSIFICADOS", Kind::Number},
+                                      {"Habilitadas p/ Exportação", "CLASSIFICADOS", Kind::Number},
+                                  });
+    Table table;
+    table.headers = headers(columns);
+    const DatasetRows& rows = summary();
+    QList<double> sums(int(columns.size() - firstTotal), 0.0);
+    for (int row = 0; row < rows.rows.size(); ++row) {
+        QVariantList cells;
+        for (const Column& c : columns) {
+            cells.append(typed(rows.value(row, QString::fromUtf8(c.field)), c.kind));
+        }
+        for (int s = 0; s < sums.size(); ++s) {
+            sums[s] += cells.at(int(firstTotal) + s).toDouble();
+        }
+        table.rows.append(std::move(cells));
+    }
+    QVariantList totals{QStringLiteral("Total")};
+    while (totals.size() < int(firstTotal)) {
+        totals.append(QVariant());
+    }
+    for (double sum : sums) {
+        totals.append(sum);
+    }
+    table.rows.append(std::move(totals));
+    return table;
+}
+
+}  // namespace r08

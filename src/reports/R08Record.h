@@ -1,0 +1,89 @@
+#pragma once
+
+#include <vector>
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "DatasetRows.h"
+
+namespace data {
+class Dataset;
+}
+class R08Datasets;
+
+namespace r08 {
+
+// A sheet of typed cells: numbers as double, dates as QDate or QDateTime,
+// everything else as text (codes included, so no leading zero is lost).
+struct Table {
+    QStringList headers;
+    QList<QVariantList> rows;
+};
+
+// A chamber's share of the evidence: what identifies it and its digest.
+struct ChamberPrint {
+    QString id;  // ID_CAMARA
+    QString caption;  // CAMARA, number and description as printed
+    QString fingerprint;
+};
+
+// What one generation of report R08 read, as it read it: the master rows, each
+// chamber's lots and halves, the summary and the legends. The workbook, the CSV
+// and the archive's evidence are written from it; none of them reads the
+// database or lays the report out again. The window feeds it from its datasets'
+// open hook.
+class R08Record {
+public:
+    struct Chamber {
+        QString id;
+        DatasetRows master;  // its rows of the master list
+        std::vector<int> reads;  // indexes of its lots and halves among everything read
+    };
+
+    explicit R08Record(const R08Datasets& datasets);
+
+    // View/Print prepares the report: a new master list follows.
+    void clear();
+    // A generation starts at a moment (again, when the preview regenerates): the
+    // chambers and the summary are read anew.
+    void startGeneration(const QDateTime& at);
+    QDateTime generatedAt() const { return m_generatedAt; }
+    // Hears a dataset of the chains right after it was opened.
+    void heard(const data::Dataset& dataset);
+
+    const DatasetRows& master() const { return m_master; }
+    const std::vector<Chamber>& chambers() const { return m_chambers; }
+    // The chamber's lots and halves as first read (a chamber prints its halves once).
+    const DatasetRows& lots(const Chamber& chamber) const;
+    const DatasetRows& halves(const Chamber& chamber) const;
+    // cds_Resumo's rows, empty before the summary prints.
+    const DatasetRows& summary() const;
+
+    // Every dataset read, in order: the fingerprint that r08-report has always written.
+    QString fingerprint() const;
+    // The summary and legends, and each chamber's master rows, lots and halves; these
+    // leave out the database user, so an archive checks the same for any login.
+    QString summaryFingerprint() const;
+    QList<ChamberPrint> chamberFingerprints() const;
+
+    // One row per printed half; "Conforme Para" only when it is shown.
+    Table halvesTable(bool conformePara) const;
+    // The summary's rows and, last, the totals row.
+    Table summaryTable(bool conformePara) const;
+
+private:
+    enum class Part { Master, Chamber, Summary };
+    const R08Datasets& m_datasets;
+    QDateTime m_generatedAt;
+    DatasetRows m_master;
+    std::vector<DatasetRows> m_read;  // after the master, in order
+    std::vector<Part> m_parts;        // what each of m_read belongs to
+    int m_summary = -1;               // cds_Resumo's index in m_read
+    std::vector<Chamber> m_chambers;
+};
+
+}  // namespace r08

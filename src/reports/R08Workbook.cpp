@@ -1,0 +1,146 @@
+// The workbook writer of report R08 (libxlsxwriter): the halves, the summary and
+// the parameters, each a sheet of typed cells with a frozen, filtered header.
+#include <algorithm>
+
+#include <QFile>
+#include <QIODevice>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include "R08Saving.h"
+
+namespace r08 {
+
+namespace {
+
+constexpr double kMinWidth = 8;
+constexpr double kMaxWidth = 60;
+
+struct Formats {
+    lxw_format* header;
+    lxw_format* date;
+    lxw_format* dateTime;
+};
+
+lxw_datetime excelTime(const QDate& date, const QTime& time) {
+    return {date.year(),  date.month(),  date.day(),
+            time.hour(),  time.minute(), time.second() + time.msec() / 1000.0};
+}
+
+// Writes one cell as the type it holds; a text is always a text (libxlsxwriter
+// never reads a string as a formula, whatever it starts with).
+lxw_error writeCell(lxw_worksheet* sheet, int row, int column, const QVariant& value, const Formats& formats) {
+    const auto r = lxw_row_t(row);
+    const auto c = lxw_col_t(column);
+    if (value.isNull()) {
+        return LXW_NO_ERROR;
+    }
+    switch (value.metaType().id()) {
+        case QMetaType::Double:
+            return worksheet_write_number(sheet, r, c, value.toDouble(), nullptr);
+        case QMetaType::QDate: {
+            lxw_datetime t = excelTime(value.toDate(), QTime(0, 0));
+            return worksheet_write_datetime(sheet, r, c, &t, formats.date);
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime time = value.toDateTime();
+            lxw_datetime t = excelTime(time.date(), time.time());
+            return worksheet_write_datetime(sheet, r, c, &t, formats.dateTime);
+        }
+        default:
+            return worksheet_write_string(sheet, r, c, value.toString().toUtf8().constData(), nullptr);
+    }
+}
+
+double widthOf(const QVariant& value) {
+    switch (value.metaType().id()) {
+        case QMetaType::QDate:
+            return 11;
+        case QMetaType::QDateTime:
+            return 17;
+        default:
+            return value.toString().size() + 2;
+    }
+}
+
+lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table, const Formats& formats) {
+    lxw_worksheet* sheet = workbook_add_worksheet(book, name.toUtf8().constData());
+    if (!sheet) {
+        return LXW_ERROR_MEMORY_MALLOC_FAILED;
+    }
+    std::vector<double> widths(size_t(table.headers.size()), kMinWidth);
+    for (int c = 0; c < table.headers.size(); ++c) {
+        worksheet_write_string(sheet, 0, lxw_col_t(c), table.headers.at(c).toUtf8().constData(), formats.header);
+        widths[size_t(c)] = std::max(widths[size_t(c)], widthOf(table.headers.at(c)));
+    }
+    for (int r = 0; r < table.rows.size(); ++r) {
+        const QVariantList& row = table.rows.at(r);
+        for (int c = 0; c < row.size(); ++c) {
+            if (lxw_error e = writeCell(sheet, r + 1, c, row.at(c), formats)) {
+                return e;
+            }
+            widths[size_t(c)] = std::max(widths[size_t(c)], widthOf(row.at(c)));
+        }
+    }
+    for (size_t c = 0; c < widths.size(); ++c) {
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c], kMaxWidth), nullptr);
+    }
+    worksheet_freeze_panes(sheet, 1, 0);
+    return worksheet_autofilter(sheet, 0, 0, lxw_row_t(table.rows.size()), lxw_col_t(table.headers.size() - 1));
+}
+
+Table parameterTable(const Identification& id, const QString& creator) {
+    Table table;
+    table.headers = {QStringLiteral("Parâmetro"), QStringLiteral("Valor")};
+    for (const auto& [name, value] : parameterRows(id)) {
+        table.rows.append({name, value});
+    }
+    table.rows.append({QStringLiteral("Gerado por"), creator});
+    return table;
+}
+
+}  // namespace
+
+bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
+                   QString* error) {
+    // libxlsxwriter writes to a file name only: the workbook is made in a private folder, then copied.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("R08.xlsx"));
+    lxw_workbook* book = dir.isValid() ? workbook_new(QFile::encodeName(path).constData()) : nullptr;
+    if (!book) {
+        *error = QStringLiteral("não foi possível criar a planilha");
+        return false;
+    }
+    Formats formats{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book)};
+    format_set_bold(formats.header);
+    format_set_num_format(formats.date, "dd/mm/yyyy");
+    format_set_num_format(formats.dateTime, "dd/mm/yyyy hh:mm");
+    lxw_error e = writeSheet(book, QStringLiteral("Meias Carcaças"), record.halvesTable(id.exibirConformePara),
+                             formats);
+    if (!e) {
+        e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.exibirConformePara), formats);
+    }
+    if (!e) {
+        e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(id, creator), formats);
+    }
+    const lxw_error closed = workbook_close(book);
+    if (e || closed) {
+        *error = QStringLiteral("não foi possível gravar a planilha: %1")
+                     .arg(QString::fromUtf8(lxw_strerror(e ? e : closed)));
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (out.write(bytes) != bytes.size()) {
+        *error = out.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace r08
