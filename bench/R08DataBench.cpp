@@ -755,7 +755,8 @@ int main(int argc, char** argv) {
     if (app.arguments().contains(QStringLiteral("--sql"))) {
         const data::Dialect& d = data::postgresDialect();
         for (const QString& sql :
-             {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d), r08sql::resumo(d)}) {
+             {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d), r08sql::lotesDoDia(d),
+              r08sql::classificadoDoDia(d), r08sql::resumo(d)}) {
             std::printf("%s;\n\n", qPrintable(positional(sql)));
         }
         return 0;

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <optional>
-#include <tuple>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "Connection.h"
 #include "R08Sql.h"
@@ -22,26 +24,74 @@ void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate
     query.setParam(r08sql::kFiltrarLote, double(filtrarLote));
 }
 
-// Fills `camara` as its one-chamber statement would: the rows of `dia` in
-// [begin, end), without the leading ID_CAMARA column.
-void entregar(const data::Dataset& dia, std::pair<int, int> linhas, data::Dataset& camara) {
-    camara.close();
-    QList<data::FieldDef> campos;
-    for (int c = 1; c < dia.fieldCount(); ++c) {
-        const data::Field& f = dia.field(c);
-        campos.append({f.name(), f.type(), f.size(), f.precision(), f.scale()});
-    }
-    camara.defineFields(campos);
-    for (int r = linhas.first; r < linhas.second; ++r) {
-        QList<QVariant> valores;
-        valores.reserve(dia.fieldCount() - 1);
-        for (int c = 1; c < dia.fieldCount(); ++c) {
-            valores.append(dia.value(r, c));
+// One copy of each text of a dataset: a day's halves repeat a few texts (the
+// conformity, the login, destinations, statuses) on thousands of rows.
+void compartilharTextos(data::Dataset& ds) {
+    QHash<QString, QVariant> textos;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            const QVariant v = ds.value(r, c);
+            if (v.typeId() != QMetaType::QString) {
+                continue;
+            }
+            const auto it = textos.constFind(v.toString());
+            if (it == textos.constEnd()) {
+                textos.insert(v.toString(), v);
+            } else {
+                ds.setValue(r, c, *it);
+            }
         }
-        camara.appendRow(std::move(valores));
     }
-    camara.activate();
 }
+
+// The rows of a whole day's statement by chamber, handed over to the chamber's
+// dataset as its one-chamber statement would give them: the same fields (all
+// but the leading ID_CAMARA), rows and order. Each chamber's rows are handed
+// over once and then let go, so that a large day is not held twice; a chamber
+// opened again reads its own statement.
+class Camaras {
+public:
+    void separar(data::Dataset& dia) {
+        m_campos.clear();
+        m_linhas.clear();
+        m_entregues.clear();
+        for (int c = 1; c < dia.fieldCount(); ++c) {
+            const data::Field& f = dia.field(c);
+            m_campos.append({f.name(), f.type(), f.size(), f.precision(), f.scale()});
+        }
+        for (int r = 0; r < dia.recordCount(); ++r) {
+            QList<QVariant> valores;
+            valores.reserve(dia.fieldCount() - 1);
+            for (int c = 1; c < dia.fieldCount(); ++c) {
+                valores.append(dia.value(r, c));
+            }
+            m_linhas[dia.value(r, 0).toDouble()].push_back(std::move(valores));
+        }
+        dia.close();
+    }
+
+    // False when the chamber's rows were handed over before.
+    bool entregar(double idCamara, data::Dataset& camara) {
+        if (!m_entregues.insert(idCamara).second) {
+            return false;
+        }
+        camara.close();
+        camara.defineFields(m_campos);
+        if (const auto it = m_linhas.find(idCamara); it != m_linhas.end()) {
+            for (QList<QVariant>& valores : it->second) {
+                camara.appendRow(std::move(valores));
+            }
+            m_linhas.erase(it);
+        }
+        camara.activate();
+        return true;
+    }
+
+private:
+    QList<data::FieldDef> m_campos;
+    std::map<double, std::vector<QList<QVariant>>> m_linhas;
+    std::set<double> m_entregues;
+};
 
 }  // namespace
 
@@ -49,10 +99,7 @@ void entregar(const data::Dataset& dia, std::pair<int, int> linhas, data::Datase
 // in one statement each when a master list's first chamber is opened: one
 // statement per chamber costs a round trip and a plan each.
 struct R08Datasets::Dia {
-    explicit Dia(data::Connection& connection) : qLotes(connection), qClassificado(connection) {
-        qLotes.setSql(r08sql::lotesDoDia(connection.dialect()));
-        qClassificado.setSql(r08sql::classificadoDoDia(connection.dialect()));
-    }
+    explicit Dia(data::Connection& connection) : connection(connection) {}
 
     struct Chave {
         double idLinhaProducao = 0;
@@ -62,38 +109,29 @@ struct R08Datasets::Dia {
         bool operator==(const Chave&) const = default;
     };
 
-    // Rows [first, second) of each chamber, by ID_CAMARA.
-    using Faixas = std::map<double, std::pair<int, int>>;
-    static Faixas faixas(const data::Dataset& ds) {
-        Faixas out;
-        for (int r = 0; r < ds.recordCount(); ++r) {
-            out.try_emplace(ds.value(r, 0).toDouble(), r, r).first->second.second = r + 1;
-        }
-        return out;
-    }
-
+    // Each statement lives for its read only: the server's result of a large day
+    // is let go with it, not kept until the next read.
     void ler(const Chave& chave) {
-        for (data::Query* q : {&qLotes, &qClassificado}) {
-            ligarDia(*q, chave.idLinhaProducao, chave.dataAbate, chave.filtrarProcedencia, chave.filtrarLote);
+        const data::Dialect& d = connection.dialect();
+        for (auto [sql, camaras] :
+             {std::pair{r08sql::lotesDoDia(d), &lotes}, std::pair{r08sql::classificadoDoDia(d), &classificado}}) {
+            data::Dataset dia;
+            {
+                data::Query query(connection);
+                query.setSql(sql);
+                ligarDia(query, chave.idLinhaProducao, chave.dataAbate, chave.filtrarProcedencia,
+                         chave.filtrarLote);
+                query.fetchInto(dia);
+            }
+            compartilharTextos(dia);
+            camaras->separar(dia);
         }
-        qLotes.fetchInto(lotes);
-        qClassificado.fetchInto(classificado);
-        lotesPorCamara = faixas(lotes);
-        classificadoPorCamara = faixas(classificado);
         lido = chave;
     }
 
-    static std::pair<int, int> de(const Faixas& faixas, double idCamara) {
-        const auto it = faixas.find(idCamara);
-        return it == faixas.end() ? std::pair{0, 0} : it->second;
-    }
-
-    data::Query qLotes;
-    data::Query qClassificado;
-    data::Dataset lotes;
-    data::Dataset classificado;
-    Faixas lotesPorCamara;
-    Faixas classificadoPorCamara;
+    data::Connection& connection;
+    Camaras lotes;
+    Camaras classificado;
     std::optional<Chave> lido;  // none: to be read again
 };
 
@@ -157,12 +195,12 @@ void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
     if (m_dia->lido != chave) {
         m_dia->ler(chave);
     }
-    for (auto [dia, faixas, camara] : {std::tuple{&m_dia->lotes, &m_dia->lotesPorCamara, &cds_lotes},
-                                       std::tuple{&m_dia->classificado, &m_dia->classificadoPorCamara,
-                                                  &cds_classificado}}) {
-        entregar(*dia, Dia::de(*faixas, idCamara), *camara);
-        if (m_aoAbrir) {
-            m_aoAbrir(*camara);
+    for (auto [camaras, dataset] :
+         {std::pair{&m_dia->lotes, &cds_lotes}, std::pair{&m_dia->classificado, &cds_classificado}}) {
+        if (!camaras->entregar(idCamara, *dataset)) {
+            reabrir(*dataset);
+        } else if (m_aoAbrir) {
+            m_aoAbrir(*dataset);
         }
     }
 }

@@ -490,6 +490,14 @@ int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtr
         EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber " << camara;
         metades += classificado.recordCount();
     }
+    // A chamber opened again (its rows were handed over) reads its own statement.
+    if (!r.cds_Relatorio.isEmpty()) {
+        r.cds_Relatorio.first();
+        r.abrirCamara(filtrarProcedencia, filtrarLote);
+        data::Dataset classificado;
+        r.Q_Classificado.fetchInto(classificado);
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "first chamber again";
+    }
     return metades;
 }
 

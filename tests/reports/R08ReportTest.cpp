@@ -511,7 +511,7 @@ TEST(R08DemoDayPages, TextsShapedOnceDrawTheSamePages) {
         imagesAsDrawn << image(page);
     }
     report::setKeepShapedTexts(true);
-    // The first export shapes a text on its second sighting; the second finds them all kept.
+    // The first export shapes each text as it first comes; the second finds them all kept.
     const QStringList kept = {pdf(QStringLiteral("kept-1.pdf")), pdf(QStringLiteral("kept-2.pdf"))};
 
     const std::vector<pdftext::Word> expected = pdftext::words(shapedAsDrawn);

@@ -4,17 +4,15 @@
 
 #include <QHash>
 #include <QPainter>
-#include <QSet>
 #include <QTextLayout>
 
 namespace report {
 
 namespace {
 
-// Beyond these a cache starts again: a day of many thousands of distinct codes
+// Beyond this the cache starts again: a day of many thousands of distinct codes
 // must not grow without end.
-constexpr qsizetype kShapedLimit = 8000;
-constexpr qsizetype kSeenLimit = 100000;
+constexpr qsizetype kShapedLimit = 2000;
 
 struct Key {
     FontStyle style;
@@ -46,7 +44,6 @@ struct Shaped {
 
 struct Cache {
     bool on = true;
-    QSet<Key> seen;
     QHash<Key, std::shared_ptr<Shaped>> shaped;
 };
 
@@ -70,36 +67,25 @@ bool keepsShaping(const QString& text) {
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text) {
     Cache& cache = threadCache();
-    Key key{style, text};
-    if (const auto it = cache.shaped.constFind(key); it != cache.shaped.constEnd()) {
-        const Shaped& s = **it;
-        s.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - s.ascent));
-        return;
-    }
     if (!cache.on || !keepsShaping(text) || style.underline) {
         painter.drawText(baseline, text);
         return;
     }
-    if (!cache.seen.contains(key)) {
-        if (cache.seen.size() >= kSeenLimit) {
-            cache.seen.clear();
+    Key key{style, text};
+    auto it = cache.shaped.find(key);
+    if (it == cache.shaped.end()) {
+        if (cache.shaped.size() >= kShapedLimit) {
+            cache.shaped.clear();
         }
-        cache.seen.insert(std::move(key));
-        painter.drawText(baseline, text);
-        return;
+        it = cache.shaped.insert(std::move(key), std::make_shared<Shaped>(text, font));
     }
-    if (cache.shaped.size() >= kShapedLimit) {
-        cache.shaped.clear();
-    }
-    auto shaped = std::make_shared<Shaped>(text, font);
-    shaped->layout.draw(&painter, QPointF(baseline.x(), baseline.y() - shaped->ascent));
-    cache.shaped.insert(std::move(key), std::move(shaped));
+    const Shaped& s = **it;
+    s.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - s.ascent));
 }
 
 void setKeepShapedTexts(bool on) {
     Cache& c = threadCache();
     c.on = on;
-    c.seen.clear();
     c.shaped.clear();
 }
 

@@ -12,9 +12,10 @@ namespace report {
 // Draws a text as QPainter::drawText does, with the painter's pen, at the same
 // glyphs and positions, keeping the shaping of texts that come again: a report
 // repeats its captions, codes and totals on every page, and shaping them anew
-// (HarfBuzz) was a quarter of painting. A text is shaped once on its second
-// sighting, so that the many texts seen only once (a half's code) cost no more
-// than before. Tabs and line breaks are left to drawText. One cache per thread.
+// (HarfBuzz) was a quarter of painting. A text is shaped when first drawn and
+// kept; the cache starts again after some thousands of texts, so that a day of
+// many distinct codes does not grow it without end. Tabs, line breaks and
+// underlined text are left to drawText. One cache per thread.
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text);
 
