@@ -8,11 +8,11 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,7 +37,8 @@ struct ChildRun {
 };
 
 // Runs r08-report (beside this program) with the arguments, the connection text
-// on its standard input, and waits for it: wall time and its peak resident memory.
+// on its standard input, and waits for it: wall time (to within the 20 ms it is
+// looked at) and its peak resident memory.
 inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray& connectionText) {
     const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/r08-report")).toLocal8Bit();
     std::vector<QByteArray> args{program};
@@ -66,13 +67,24 @@ inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray&
     close(input[0]);
     const ssize_t written = write(input[1], connectionText.constData(), size_t(connectionText.size()));
     close(input[1]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    // The child's own peak, read while it runs: the peak that wait4 reports
+    // would count this process's memory, which the child had until its exec.
     ChildRun run;
+    const QString status = QStringLiteral("/proc/%1/status").arg(pid);
+    int exitStatus = 0;
+    while (waitpid(pid, &exitStatus, WNOHANG) == 0) {
+        QFile file(status);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:")) {
+                    run.peakMegabytes = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+                }
+            }
+        }
+        usleep(20000);
+    }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    run.peakMegabytes = double(usage.ru_maxrss) / 1024.0;
-    run.exitCode = written == connectionText.size() && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = written == connectionText.size() && WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     return run;
 }
 

@@ -96,7 +96,7 @@ private:
 }  // namespace
 
 // The lots and halves of every chamber of one line, day and filter setting, read
-// in one statement each when a master list's first chamber is opened: one
+// in one statement each when a master list's second chamber is opened: one
 // statement per chamber costs a round trip and a plan each.
 struct R08Datasets::Dia {
     explicit Dia(data::Connection& connection) : connection(connection) {}
@@ -132,7 +132,8 @@ struct R08Datasets::Dia {
     data::Connection& connection;
     Camaras lotes;
     Camaras classificado;
-    std::optional<Chave> lido;  // none: to be read again
+    std::optional<Chave> lido;      // none: to be read again
+    std::optional<Chave> primeira;  // the chamber opened first read its own statements
 };
 
 R08Datasets::R08Datasets(data::Connection& connection)
@@ -180,6 +181,7 @@ void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate,
     ligarDia(Q_Relatorio, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
     // A new master list reads its chambers afresh.
     m_dia->lido.reset();
+    m_dia->primeira.reset();
     reabrir(cds_Relatorio);
 }
 
@@ -191,7 +193,15 @@ void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
         ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
         q->setParam(r08sql::kIdCamara, idCamara);
     }
+    // The first chamber runs its own statements, so that the first page does not
+    // wait for the whole day; the second reads the day for every chamber.
     const Dia::Chave chave{idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote};
+    if (m_dia->lido != chave && m_dia->primeira != chave) {
+        m_dia->primeira = chave;
+        reabrir(cds_lotes);
+        reabrir(cds_classificado);
+        return;
+    }
     if (m_dia->lido != chave) {
         m_dia->ler(chave);
     }

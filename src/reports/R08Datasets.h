@@ -48,8 +48,9 @@ public:
     // Close and reopen cds_lotes, then cds_classificado, for the chamber of the
     // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE):
     // the rows Q_Lotes and Q_Classificado give for it, bound to that chamber. The
-    // first chamber of a master list reads the whole day's rows in one statement
-    // each; the next chambers take theirs from what was read.
+    // first chamber of a master list runs them; the second reads the whole day's
+    // rows in one statement each and the next chambers take theirs from what was
+    // read; a chamber opened a second time runs its own statements.
     void abrirCamara(int filtrarProcedencia, int filtrarLote);
     // Close cds_Resumo, bind Q_Resumo and open it.
     void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);

@@ -14,6 +14,8 @@
 //   carcasses 4 and 5 hang in an inactive chamber and in a tunnel.
 // Line 2 (company 2), carcass 6 in chamber 20, anomaly NE at order 3.
 // Chamber 1 was opened twice that day; chamber 10 was not opened.
+#include <algorithm>
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -490,13 +492,17 @@ int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtr
         EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber " << camara;
         metades += classificado.recordCount();
     }
-    // A chamber opened again (its rows were handed over) reads its own statement.
-    if (!r.cds_Relatorio.isEmpty()) {
-        r.cds_Relatorio.first();
+    // Chambers opened again: the first (read by its own statements) gets the day's
+    // rows, the second (given the day's rows already) runs its own statements.
+    for (int row = 0; row < std::min(2, r.cds_Relatorio.recordCount()); ++row) {
+        r.cds_Relatorio.setRow(row);
         r.abrirCamara(filtrarProcedencia, filtrarLote);
+        data::Dataset lotes;
         data::Dataset classificado;
+        r.Q_Lotes.fetchInto(lotes);
         r.Q_Classificado.fetchInto(classificado);
-        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "first chamber again";
+        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber of row " << row << " again";
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber of row " << row << " again";
     }
     return metades;
 }
