@@ -30,6 +30,14 @@ inline void printEachMessageOnce() {
     });
 }
 
+// The module's connection text for a database of the private server, company 1.
+inline QByteArray connectionText(const QString& socket, const QString& port, const QString& database,
+                                 const QString& login, const QString& password) {
+    return QStringLiteral("SERVER NAME=%1:%2/%3\nUSER NAME=%4\nPASSWORD=%5\nDEFAULT COMPANY=1\n")
+        .arg(socket, port, database, login, password)
+        .toUtf8();
+}
+
 struct ChildRun {
     int exitCode = -1;
     double seconds = 0;
@@ -40,7 +48,8 @@ struct ChildRun {
 // on its standard input, and waits for it: wall time (to within the 20 ms it is
 // looked at) and its peak resident memory.
 inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray& connectionText) {
-    const QByteArray program = (QCoreApplication::applicationDirPath() + QStringLiteral("/r08-report")).toLocal8Bit();
+    const QByteArray program =
+        (QCoreApplication::applicationDirPath() + QStringLiteral("/r08-report")).toLocal8Bit();
     std::vector<QByteArray> args{program};
     for (const QString& a : arguments) {
         args.push_back(a.toLocal8Bit());

@@ -754,9 +754,8 @@ int main(int argc, char** argv) {
     // --sql prints our statements as the bare runs send them, and ends.
     if (app.arguments().contains(QStringLiteral("--sql"))) {
         const data::Dialect& d = data::postgresDialect();
-        for (const QString& sql :
-             {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d), r08sql::lotesDoDia(d),
-              r08sql::classificadoDoDia(d), r08sql::resumo(d)}) {
+        for (const QString& sql : {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d),
+                                   r08sql::lotesDoDia(d), r08sql::classificadoDoDia(d), r08sql::resumo(d)}) {
             std::printf("%s;\n\n", qPrintable(positional(sql)));
         }
         return 0;
@@ -777,9 +776,8 @@ int main(int argc, char** argv) {
     std::printf("goal: (c)/(a) <= 0.05\n");
 
     // The largest day through the command line, start to a written PDF, against its data alone.
-    const QByteArray connection = QStringLiteral("SERVER NAME=%1:%2/%3\nUSER NAME=%4\nPASSWORD=%5\nDEFAULT COMPANY=1\n")
-                                      .arg(server.socket, server.port, large.db, server.login, server.password)
-                                      .toUtf8();
+    const QByteArray connection =
+        bench::connectionText(server.socket, server.port, large.db, server.login, server.password);
     const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-data.pdf"));
     const bench::ChildRun program = bench::runReportProgram(
         {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"), QStringLiteral("1"),
@@ -789,9 +787,10 @@ int main(int argc, char** argv) {
     if (program.exitCode != 0) {
         std::printf("\nr08-report on %d halves failed with exit code %d\n", large.halves, program.exitCode);
     } else {
-        std::printf("\nr08-report on %d halves to a PDF: %.3f s (%.2f x (c)), peak memory %.1f MB"
-                    " (goals: <= 3 s, <= 150 MB)\n",
-                    large.halves, program.seconds, program.seconds / large.c, program.peakMegabytes);
+        std::printf(
+            "\nr08-report on %d halves to a PDF: %.3f s (%.2f x (c)), peak memory %.1f MB"
+            " (goals: <= 3 s, <= 150 MB)\n",
+            large.halves, program.seconds, program.seconds / large.c, program.peakMegabytes);
     }
     return 0;
 }

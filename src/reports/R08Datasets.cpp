@@ -113,8 +113,8 @@ struct R08Datasets::Dia {
     // is let go with it, not kept until the next read.
     void ler(const Chave& chave) {
         const data::Dialect& d = connection.dialect();
-        for (auto [sql, camaras] :
-             {std::pair{r08sql::lotesDoDia(d), &lotes}, std::pair{r08sql::classificadoDoDia(d), &classificado}}) {
+        for (auto [sql, camaras] : {std::pair{r08sql::lotesDoDia(d), &lotes},
+                                    std::pair{r08sql::classificadoDoDia(d), &classificado}}) {
             data::Dataset dia;
             {
                 data::Query query(connection);

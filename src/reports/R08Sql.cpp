@@ -361,7 +361,8 @@ QString lerLotes(bool porCamara) {
     return QStringLiteral("SELECT DISTINCT %1T.SEQ_LOTE AS \"LOTE\"\n  FROM (\n")
                .arg(porCamara ? QString() : camara + QStringLiteral(" AS \"ID_CAMARA\", ")) +
            ambosOsLados(membro) +
-           QStringLiteral(") T\n ORDER BY %1T.SEQ_LOTE").arg(porCamara ? QString() : camara + QStringLiteral(", "));
+           QStringLiteral(") T\n ORDER BY %1T.SEQ_LOTE")
+               .arg(porCamara ? QString() : camara + QStringLiteral(", "));
 }
 
 }  // namespace

@@ -502,7 +502,8 @@ int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtr
         r.Q_Lotes.fetchInto(lotes);
         r.Q_Classificado.fetchInto(classificado);
         EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber of row " << row << " again";
-        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber of row " << row << " again";
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado))
+            << "chamber of row " << row << " again";
     }
     return metades;
 }
@@ -525,7 +526,8 @@ TEST_F(R08DatasetsTest, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGiv
     for (const Case& c : cases) {
         chave(3, c.destinos);
         chave(4, c.lotes);
-        compararComACamara(*m_datasets, c.linha, kDia, c.destinos.isEmpty() ? 0 : 1, c.lotes.isEmpty() ? 0 : 1);
+        compararComACamara(*m_datasets, c.linha, kDia, c.destinos.isEmpty() ? 0 : 1,
+                           c.lotes.isEmpty() ? 0 : 1);
     }
 
     // A new master list reads the day again: a half gone since is gone from its chamber.
@@ -533,8 +535,9 @@ TEST_F(R08DatasetsTest, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGiv
     chave(4, {});
     EXPECT_EQ(compararComACamara(*m_datasets, 1, kDia, 0, 0), 6);
     testdb::Connection admin;
-    admin.exec(QStringLiteral("DELETE FROM zanto_pec.historico_anomalia WHERE id_registro_abate = 2;"
-                              "DELETE FROM zanto_pec.registro_abate WHERE id_registro_abate = 2"));
+    admin.exec(
+        QStringLiteral("DELETE FROM zanto_pec.historico_anomalia WHERE id_registro_abate = 2;"
+                       "DELETE FROM zanto_pec.registro_abate WHERE id_registro_abate = 2"));
     EXPECT_EQ(compararComACamara(*m_datasets, 1, kDia, 0, 0), 4);
 
     // The report pages' fixture day.
