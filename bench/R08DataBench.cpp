@@ -28,6 +28,7 @@
 
 #include <libpq-fe.h>
 
+#include "BenchSupport.h"
 #include "Dialect.h"
 #include "NamedParameters.h"
 #include "R08Datasets.h"
@@ -668,6 +669,7 @@ double seconds(F&& f, int repeats) {
 struct Result {
     int halves = 0;
     double a = 0, b = 0, c = 0;
+    QString db;
 };
 
 Result measure(const Server& server, int carcacas, bool withOriginal, bool explain) {
@@ -690,6 +692,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
                     true,
                     true};
     Result result;
+    result.db = db;
     const int repeats = carcacas > 10000 ? 2 : 3;
 
     Bare bare(server, db);
@@ -739,6 +742,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench::printEachMessageOnce();
     QCoreApplication app(argc, argv);
     const Server server{
         env("R08_PG_SOCKET"),   env("R08_PG_PORT"),
@@ -750,8 +754,8 @@ int main(int argc, char** argv) {
     // --sql prints our statements as the bare runs send them, and ends.
     if (app.arguments().contains(QStringLiteral("--sql"))) {
         const data::Dialect& d = data::postgresDialect();
-        for (const QString& sql :
-             {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d), r08sql::resumo(d)}) {
+        for (const QString& sql : {r08sql::relatorio(d), r08sql::lotes(d), r08sql::classificado(d),
+                                   r08sql::lotesDoDia(d), r08sql::classificadoDoDia(d), r08sql::resumo(d)}) {
             std::printf("%s;\n\n", qPrintable(positional(sql)));
         }
         return 0;
@@ -761,13 +765,32 @@ int main(int argc, char** argv) {
     const Result large = measure(server, 25000, original, explain);
 
     std::printf("\nOne generation of report R08's data (best of runs; ten earlier days in the tables)\n");
-    std::printf("%-10s %10s %12s %12s %12s %9s %9s\n", "carcasses", "halves", "(a) orig s", "(b) ours s",
-                "(c) module s", "(b)/(a)", "(c)/(b)");
+    std::printf("%-10s %10s %12s %12s %12s %9s %9s %9s\n", "carcasses", "halves", "(a) orig s", "(b) ours s",
+                "(c) module s", "(b)/(a)", "(c)/(b)", "(c)/(a)");
     for (const auto& [n, r] : {std::pair{5000, small}, std::pair{25000, large}}) {
-        std::printf("%-10d %10d %12.3f %12.3f %12.3f %9.3f %9.3f\n", n, r.halves, r.a, r.b, r.c,
-                    r.a > 0 ? r.b / r.a : 0.0, r.c / r.b);
+        std::printf("%-10d %10d %12.3f %12.3f %12.3f %9.3f %9.3f %9.3f\n", n, r.halves, r.a, r.b, r.c,
+                    r.a > 0 ? r.b / r.a : 0.0, r.c / r.b, r.a > 0 ? r.c / r.a : 0.0);
     }
     std::printf("growth from %d to %d halves: (a) %.2fx  (b) %.2fx  (c) %.2fx\n", small.halves, large.halves,
                 small.a > 0 ? large.a / small.a : 0.0, large.b / small.b, large.c / small.c);
+    std::printf("goal: (c)/(a) <= 0.05\n");
+
+    // The largest day through the command line, start to a written PDF, against its data alone.
+    const QByteArray connection =
+        bench::connectionText(server.socket, server.port, large.db, server.login, server.password);
+    const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-data.pdf"));
+    const bench::ChildRun program = bench::runReportProgram(
+        {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"), QStringLiteral("1"),
+         QStringLiteral("--data"), QStringLiteral("15/12/2026"), QStringLiteral("--saida"), output},
+        connection);
+    QFile::remove(output);
+    if (program.exitCode != 0) {
+        std::printf("\nr08-report on %d halves failed with exit code %d\n", large.halves, program.exitCode);
+    } else {
+        std::printf(
+            "\nr08-report on %d halves to a PDF: %.3f s (%.2f x (c)), peak memory %.1f MB"
+            " (goals: <= 3 s, <= 150 MB)\n",
+            large.halves, program.seconds, program.seconds / large.c, program.peakMegabytes);
+    }
     return 0;
 }

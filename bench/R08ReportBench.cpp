@@ -10,12 +10,15 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
 
 #include <sys/resource.h>
 
+#include "BenchSupport.h"
 #include "LookupDialogs.h"
 #include "R08Conciliacao.h"
 #include "U_Global_Library.h"
@@ -81,6 +84,7 @@ double dataSeconds(Window& w) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::printEachMessageOnce();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new TGlobal_Library();
@@ -125,12 +129,30 @@ int main(int argc, char** argv) {
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         report::exportPdf(*doc, &pdf);
+        // The command line from start to a written PDF, in a process of its own.
+        const QByteArray connection =
+            bench::connectionText(env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PLANT_DB"),
+                                  env("R08_DB_LOGIN"), env("R08_DB_PASSWORD"));
+        const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-report.pdf"));
+        const bench::ChildRun program = bench::runReportProgram(
+            {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"), QStringLiteral("1"),
+             QStringLiteral("--data"), kLargeDay.toString(QStringLiteral("dd/MM/yyyy")),
+             QStringLiteral("--saida"), output},
+            connection);
+        QFile::remove(output);
         std::printf("R08 version 7, large demo day (%d chambers), best of %d runs\n",
                     w.cds_Relatorio.recordCount(), kRuns);
         std::printf("  data alone                 %8.3f s\n", data);
-        std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation)\n", firstPage,
-                    firstPage / whole);
-        std::printf("  Visualiza to last page     %8.3f s   (%.2f x data)\n", whole, whole / data);
+        std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation; goal <= 0.1)\n",
+                    firstPage, firstPage / whole);
+        std::printf("  Visualiza to last page     %8.3f s   (%.2f x data; goal <= 1.25)\n", whole,
+                    whole / data);
+        if (program.exitCode != 0) {
+            std::printf("  r08-report                 failed with exit code %d\n", program.exitCode);
+        } else {
+            std::printf("  r08-report to a PDF        %8.3f s   (%.2f x data), peak memory %.1f MB\n",
+                        program.seconds, program.seconds / data, program.peakMegabytes);
+        }
         std::printf("  pages                      %8d     (%.1f pages/s)\n", pages, pages / whole);
         std::printf("  PDF                        %8.1f KB per page\n", pdf.size() / 1024.0 / pages);
         QByteArray archive, workbook, csv;

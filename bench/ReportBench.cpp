@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "U_Preview7.h"
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
@@ -132,10 +133,12 @@ void LayoutPaintVsBarePaint(benchmark::State& state) {
     auto s = makeSample(int(state.range(0)));
     double engineNs = 0;
     double bareNs = 0;
+    int pages = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         auto doc = LayoutEngine::layout(s->report());
+        pages = doc->pageCount();
         QImage image = screenImage(*doc);
         paintAll(*doc, image);
         engineNs += double(timer.nsecsElapsed());
@@ -146,6 +149,7 @@ void LayoutPaintVsBarePaint(benchmark::State& state) {
     state.counters["layout_paint_ms"] = engineNs / 1e6 / double(state.iterations());
     state.counters["bare_paint_ms"] = bareNs / 1e6 / double(state.iterations());
     state.counters["ratio"] = engineNs / bareNs;
+    state.counters["layout_paint_pages_per_s"] = pages * double(state.iterations()) / (engineNs / 1e9);
 }
 
 // From opening the preview window to its first page painted, with the outline
@@ -239,6 +243,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    bench::printEachMessageOnce();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     if (argc == 3 && qstrcmp(argv[1], kPeakChild) == 0) {

@@ -1,5 +1,11 @@
 #include "R08Datasets.h"
 
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
 #include "Connection.h"
 #include "R08Sql.h"
 
@@ -18,7 +24,117 @@ void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate
     query.setParam(r08sql::kFiltrarLote, double(filtrarLote));
 }
 
+// One copy of each text of a dataset: a day's halves repeat a few texts (the
+// conformity, the login, destinations, statuses) on thousands of rows.
+void compartilharTextos(data::Dataset& ds) {
+    QHash<QString, QVariant> textos;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            const QVariant v = ds.value(r, c);
+            if (v.typeId() != QMetaType::QString) {
+                continue;
+            }
+            const auto it = textos.constFind(v.toString());
+            if (it == textos.constEnd()) {
+                textos.insert(v.toString(), v);
+            } else {
+                ds.setValue(r, c, *it);
+            }
+        }
+    }
+}
+
+// The rows of a whole day's statement by chamber, handed over to the chamber's
+// dataset as its one-chamber statement would give them: the same fields (all
+// but the leading ID_CAMARA), rows and order. Each chamber's rows are handed
+// over once and then let go, so that a large day is not held twice; a chamber
+// opened again reads its own statement.
+class Camaras {
+public:
+    void separar(data::Dataset& dia) {
+        m_campos.clear();
+        m_linhas.clear();
+        m_entregues.clear();
+        for (int c = 1; c < dia.fieldCount(); ++c) {
+            const data::Field& f = dia.field(c);
+            m_campos.append({f.name(), f.type(), f.size(), f.precision(), f.scale()});
+        }
+        for (int r = 0; r < dia.recordCount(); ++r) {
+            QList<QVariant> valores;
+            valores.reserve(dia.fieldCount() - 1);
+            for (int c = 1; c < dia.fieldCount(); ++c) {
+                valores.append(dia.value(r, c));
+            }
+            m_linhas[dia.value(r, 0).toDouble()].push_back(std::move(valores));
+        }
+        dia.close();
+    }
+
+    // False when the chamber's rows were handed over before.
+    bool entregar(double idCamara, data::Dataset& camara) {
+        if (!m_entregues.insert(idCamara).second) {
+            return false;
+        }
+        camara.close();
+        camara.defineFields(m_campos);
+        if (const auto it = m_linhas.find(idCamara); it != m_linhas.end()) {
+            for (QList<QVariant>& valores : it->second) {
+                camara.appendRow(std::move(valores));
+            }
+            m_linhas.erase(it);
+        }
+        camara.activate();
+        return true;
+    }
+
+private:
+    QList<data::FieldDef> m_campos;
+    std::map<double, std::vector<QList<QVariant>>> m_linhas;
+    std::set<double> m_entregues;
+};
+
 }  // namespace
+
+// The lots and halves of every chamber of one line, day and filter setting, read
+// in one statement each when a master list's second chamber is opened: one
+// statement per chamber costs a round trip and a plan each.
+struct R08Datasets::Dia {
+    explicit Dia(data::Connection& connection) : connection(connection) {}
+
+    struct Chave {
+        double idLinhaProducao = 0;
+        QDate dataAbate;
+        int filtrarProcedencia = 0;
+        int filtrarLote = 0;
+        bool operator==(const Chave&) const = default;
+    };
+
+    // Each statement lives for its read only: the server's result of a large day
+    // is let go with it, not kept until the next read.
+    void ler(const Chave& chave) {
+        const data::Dialect& d = connection.dialect();
+        for (auto [sql, camaras] : {std::pair{r08sql::lotesDoDia(d), &lotes},
+                                    std::pair{r08sql::classificadoDoDia(d), &classificado}}) {
+            data::Dataset dia;
+            {
+                data::Query query(connection);
+                query.setSql(sql);
+                ligarDia(query, chave.idLinhaProducao, chave.dataAbate, chave.filtrarProcedencia,
+                         chave.filtrarLote);
+                query.fetchInto(dia);
+            }
+            compartilharTextos(dia);
+            camaras->separar(dia);
+        }
+        lido = chave;
+    }
+
+    data::Connection& connection;
+    Camaras lotes;
+    Camaras classificado;
+    std::optional<Chave> lido;      // none: to be read again
+    std::optional<Chave> primeira;  // the chamber opened first read its own statements
+};
 
 R08Datasets::R08Datasets(data::Connection& connection)
     : Q_LinhaProducao(connection),
@@ -34,7 +150,8 @@ R08Datasets::R08Datasets(data::Connection& connection)
       Q_Legenda(connection),
       cds_Legenda(&Q_Legenda),
       Q_LegendaAnomallias(connection),
-      cds_LegendaAnomalias(&Q_LegendaAnomallias) {
+      cds_LegendaAnomalias(&Q_LegendaAnomallias),
+      m_dia(std::make_unique<Dia>(connection)) {
     const data::Dialect& d = connection.dialect();
     Q_LinhaProducao.setSql(r08sql::linhaProducao(d));
     Q_Relatorio.setSql(r08sql::relatorio(d));
@@ -62,6 +179,9 @@ void R08Datasets::abrirLinhas() {
 void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
                                  int filtrarLote) {
     ligarDia(Q_Relatorio, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+    // A new master list reads its chambers afresh.
+    m_dia->lido.reset();
+    m_dia->primeira.reset();
     reabrir(cds_Relatorio);
 }
 
@@ -73,8 +193,26 @@ void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
         ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
         q->setParam(r08sql::kIdCamara, idCamara);
     }
-    reabrir(cds_lotes);
-    reabrir(cds_classificado);
+    // The first chamber runs its own statements, so that the first page does not
+    // wait for the whole day; the second reads the day for every chamber.
+    const Dia::Chave chave{idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote};
+    if (m_dia->lido != chave && m_dia->primeira != chave) {
+        m_dia->primeira = chave;
+        reabrir(cds_lotes);
+        reabrir(cds_classificado);
+        return;
+    }
+    if (m_dia->lido != chave) {
+        m_dia->ler(chave);
+    }
+    for (auto [camaras, dataset] :
+         {std::pair{&m_dia->lotes, &cds_lotes}, std::pair{&m_dia->classificado, &cds_classificado}}) {
+        if (!camaras->entregar(idCamara, *dataset)) {
+            reabrir(*dataset);
+        } else if (m_aoAbrir) {
+            m_aoAbrir(*dataset);
+        }
+    }
 }
 
 void R08Datasets::abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QDate>
 #include <QString>
@@ -45,7 +46,11 @@ public:
     void abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
                         int filtrarLote);
     // Close and reopen cds_lotes, then cds_classificado, for the chamber of the
-    // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE).
+    // current cds_Relatorio row (its ID_CAMARA, ID_LINHA_PRODUCAO, DATA_ABATE):
+    // the rows Q_Lotes and Q_Classificado give for it, bound to that chamber. The
+    // first chamber of a master list runs them; the second reads the whole day's
+    // rows in one statement each and the next chambers take theirs from what was
+    // read; a chamber opened a second time runs its own statements.
     void abrirCamara(int filtrarProcedencia, int filtrarLote);
     // Close cds_Resumo, bind Q_Resumo and open it.
     void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
@@ -67,4 +72,6 @@ protected:
 
 private:
     AoAbrir m_aoAbrir;
+    struct Dia;
+    std::unique_ptr<Dia> m_dia;
 };

@@ -304,13 +304,22 @@ QString relatorio(const data::Dialect& d) {
            QStringLiteral("\n ORDER BY T.NUMERO_CAMARA, T.DATA");
 }
 
-QString classificado(const data::Dialect& d) {
+namespace {
+
+// Q_Classificado and Q_Lotes read one chamber (:ID_CAMARA) or, for the whole day at
+// once, every chamber: then ID_CAMARA comes first, rows come by chamber and each
+// chamber's rows in the order the one-chamber statement gives them.
+QString lerClassificado(const data::Dialect& d, bool porCamara) {
     auto membro = [&](const Lado& lado) {
         Select s = metadesClassificadas(lado, lado.destino);
         const Textos textos = textosDaMetade(d, lado.banda);
         s.tabelas << textos.juncoes;
-        s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
-        s.colunas = {
+        if (porCamara) {
+            s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
+        } else {
+            s.colunas << QStringLiteral("E.ID_CAMARA");
+        }
+        s.colunas << QStringList{
             lado.banda + QStringLiteral(" AS BANDA"),
             QStringLiteral("CASE WHEN %1 THEN 'Carcaças não Conforme' ELSE 'Carcaças Conforme' END AS TIPO")
                 .arg(naoConforme(lado.banda)),
@@ -329,33 +338,66 @@ QString classificado(const data::Dialect& d) {
         };
         return s;
     };
-    const QStringList colunas = {
+    QStringList colunas = {
         QStringLiteral("BANDA"),         QStringLiteral("TIPO"),       QStringLiteral("SEQUENCIA_ABATE"),
         QStringLiteral("SEQ_LOTE"),      QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCLASSIFICADO"),
         QStringLiteral("CLASSIFICACAO"), QStringLiteral("STATUS"),     QStringLiteral("ANOMALIAS"),
         QStringLiteral("MOTIVO"),        QStringLiteral("USUARIO"),    QStringLiteral("ID_DESTINO_ABATE"),
         QStringLiteral("GRAXARIA")};
+    if (!porCamara) {
+        colunas.prepend(kIdCamara);
+    }
     QStringList selecionadas;
     for (const QString& c : colunas) {
         selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c);
     }
+    const QString porDia = porCamara ? QString() : QStringLiteral("T.ID_CAMARA");
     return kComentario + QStringLiteral("\nSELECT ") + selecionadas.join(QStringLiteral(",\n       ")) +
-           QStringLiteral(",\n       COUNT(1) OVER () AS \"TOTAL_CAMARA\"\n  FROM (\n") +
-           ambosOsLados(membro) + QStringLiteral(") T\n ORDER BY T.SEQ_LOTE, T.SEQUENCIA_ABATE, T.BANDA");
+           QStringLiteral(",\n       COUNT(1) OVER (%1) AS \"TOTAL_CAMARA\"\n  FROM (\n")
+               .arg(porCamara ? QString() : QStringLiteral("PARTITION BY ") + porDia) +
+           ambosOsLados(membro) +
+           QStringLiteral(") T\n ORDER BY %1T.SEQ_LOTE, T.SEQUENCIA_ABATE, T.BANDA")
+               .arg(porCamara ? QString() : porDia + QStringLiteral(", "));
 }
 
-QString lotes(const data::Dialect&) {
+QString lerLotes(bool porCamara) {
     // Conforming halves are those classified "EX" and the others those with any
     // other result: a half without a result is in neither.
     auto membro = [&](const Lado& lado) {
         Select s = metadesClassificadas(lado, lado.destinoFinal);
-        s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara
-                    << QStringLiteral("R.RESULTADO_CLASSIFICACAO IS NOT NULL");
-        s.colunas = {QStringLiteral("L.SEQUENCIA AS SEQ_LOTE")};
+        if (porCamara) {
+            s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
+        } else {
+            s.colunas << QStringLiteral("E.ID_CAMARA");
+        }
+        s.condicoes << QStringLiteral("R.RESULTADO_CLASSIFICACAO IS NOT NULL");
+        s.colunas << QStringLiteral("L.SEQUENCIA AS SEQ_LOTE");
         return s;
     };
-    return QStringLiteral("SELECT DISTINCT T.SEQ_LOTE AS \"LOTE\"\n  FROM (\n") + ambosOsLados(membro) +
-           QStringLiteral(") T\n ORDER BY T.SEQ_LOTE");
+    const QString camara = porCamara ? QString() : QStringLiteral("T.ID_CAMARA");
+    return QStringLiteral("SELECT DISTINCT %1T.SEQ_LOTE AS \"LOTE\"\n  FROM (\n")
+               .arg(porCamara ? QString() : camara + QStringLiteral(" AS \"ID_CAMARA\", ")) +
+           ambosOsLados(membro) +
+           QStringLiteral(") T\n ORDER BY %1T.SEQ_LOTE")
+               .arg(porCamara ? QString() : camara + QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString classificado(const data::Dialect& d) {
+    return lerClassificado(d, true);
+}
+
+QString classificadoDoDia(const data::Dialect& d) {
+    return lerClassificado(d, false);
+}
+
+QString lotes(const data::Dialect&) {
+    return lerLotes(true);
+}
+
+QString lotesDoDia(const data::Dialect&) {
+    return lerLotes(false);
 }
 
 QString resumo(const data::Dialect& d) {

@@ -35,6 +35,11 @@ QString classificado(const data::Dialect& d);
 // The lot numbers of one chamber: halves with a classification result, read by
 // their final-classification destination.
 QString lotes(const data::Dialect& d);
+// classificado and lotes for every chamber of the line and day in one statement
+// each: ID_CAMARA first, then the same columns, rows by chamber and within a
+// chamber in the same order; TOTAL_CAMARA counts the chamber's halves.
+QString classificadoDoDia(const data::Dialect& d);
+QString lotesDoDia(const data::Dialect& d);
 // Halves of every chamber counted by chamber text, destination, status and anomalies.
 QString resumo(const data::Dialect& d);
 // Destinations listed under scratch key 5 (only type P ones when asked).

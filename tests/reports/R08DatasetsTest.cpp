@@ -14,6 +14,8 @@
 //   carcasses 4 and 5 hang in an inactive chamber and in a tunnel.
 // Line 2 (company 2), carcass 6 in chamber 20, anomaly NE at order 3.
 // Chamber 1 was opened twice that day; chamber 10 was not opened.
+#include <algorithm>
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "GTestQt.h"
 #include "ModuleSession.h"
 #include "R08Datasets.h"
+#include "R08FixtureDay.h"
 #include "U_ZANTO7.h"
 
 namespace {
@@ -441,3 +444,118 @@ TEST(R08PickerSql, OnlyANumberAndAWellFormedDateAreSpliced) {
 }
 
 }  // namespace
+
+// --- The whole day read at once --------------------------------------------------
+
+namespace {
+
+// A dataset's fields and rows, values with their types, for comparing two reads.
+QStringList conteudo(const data::Dataset& ds) {
+    QStringList campos;
+    for (int c = 0; c < ds.fieldCount(); ++c) {
+        const data::Field& f = ds.field(c);
+        campos << QStringLiteral("%1 %2(%3,%4,%5)")
+                      .arg(f.name(), QLatin1String(f.type().name()))
+                      .arg(f.size())
+                      .arg(f.precision())
+                      .arg(f.scale());
+    }
+    QStringList out{campos.join(u'|')};
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QStringList valores;
+        for (int c = 0; c < ds.fieldCount(); ++c) {
+            const QVariant v = ds.value(r, c);
+            valores << (v.isNull() ? QStringLiteral("null")
+                                   : QLatin1String(v.typeName()) + u'=' + v.toString());
+        }
+        out << valores.join(u'|');
+    }
+    return out;
+}
+
+// Opens each chamber of the master list as the report does, then runs Q_Lotes and
+// Q_Classificado as they are bound for it: the chamber's own statements must give
+// the same fields, rows, order and totals. Returns the halves compared.
+int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtrarProcedencia,
+                       int filtrarLote) {
+    r.abrirRelatorio(linha, dia, filtrarProcedencia, filtrarLote);
+    int metades = 0;
+    for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
+        r.cds_Relatorio.setRow(row);
+        r.abrirCamara(filtrarProcedencia, filtrarLote);
+        data::Dataset lotes;
+        data::Dataset classificado;
+        r.Q_Lotes.fetchInto(lotes);
+        r.Q_Classificado.fetchInto(classificado);
+        const std::string camara = r.cds_Relatorio.fieldByName(r08sql::kIdCamara).asString().toStdString();
+        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber " << camara;
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber " << camara;
+        metades += classificado.recordCount();
+    }
+    // Chambers opened again: the first (read by its own statements) gets the day's
+    // rows, the second (given the day's rows already) runs its own statements.
+    for (int row = 0; row < std::min(2, r.cds_Relatorio.recordCount()); ++row) {
+        r.cds_Relatorio.setRow(row);
+        r.abrirCamara(filtrarProcedencia, filtrarLote);
+        data::Dataset lotes;
+        data::Dataset classificado;
+        r.Q_Lotes.fetchInto(lotes);
+        r.Q_Classificado.fetchInto(classificado);
+        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber of row " << row << " again";
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado))
+            << "chamber of row " << row << " again";
+    }
+    return metades;
+}
+
+}  // namespace
+
+TEST_F(R08DatasetsTest, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGive) {
+    chave(1, {});
+    struct Case {
+        double linha;
+        QList<TaggedValue> destinos;
+        QList<TaggedValue> lotes;
+    } cases[] = {
+        {1, {}, {}},
+        {2, {}, {}},
+        {1, {TaggedValue::text(QStringLiteral("CHI"))}, {}},
+        {1, {}, {TaggedValue::int32(2)}},
+        {1, {TaggedValue::text(QStringLiteral("UE"))}, {TaggedValue::int32(1)}},
+    };
+    for (const Case& c : cases) {
+        chave(3, c.destinos);
+        chave(4, c.lotes);
+        compararComACamara(*m_datasets, c.linha, kDia, c.destinos.isEmpty() ? 0 : 1,
+                           c.lotes.isEmpty() ? 0 : 1);
+    }
+
+    // A new master list reads the day again: a half gone since is gone from its chamber.
+    chave(3, {});
+    chave(4, {});
+    EXPECT_EQ(compararComACamara(*m_datasets, 1, kDia, 0, 0), 6);
+    testdb::Connection admin;
+    admin.exec(
+        QStringLiteral("DELETE FROM zanto_pec.historico_anomalia WHERE id_registro_abate = 2;"
+                       "DELETE FROM zanto_pec.registro_abate WHERE id_registro_abate = 2"));
+    EXPECT_EQ(compararComACamara(*m_datasets, 1, kDia, 0, 0), 4);
+
+    // The report pages' fixture day.
+    r08fixture::loadDay();
+    for (const double linha : {10.0, 20.0}) {
+        EXPECT_GT(compararComACamara(*m_datasets, linha, kDia, 0, 0), 0) << linha;
+    }
+}
+
+// The demo plant's days: the demo day and the large day of 42 chambers.
+TEST(R08DemoDays, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGive) {
+    ModuleSession session;
+    if (!useDemoPlantDatabase(session.connection())) {
+        GTEST_SKIP() << "R08_PLANT_DB is not set (run through ./run test)";
+    }
+    R08Datasets r(session.connection());
+    DeleteClausulaIn(1);
+    for (const QDate& dia : {QDate(2026, 12, 14), QDate(2026, 12, 15)}) {
+        EXPECT_GT(compararComACamara(r, 1, dia, 0, 0), 0) << dia.toString(Qt::ISODate).toStdString();
+    }
+}

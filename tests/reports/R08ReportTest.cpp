@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -31,7 +32,9 @@
 #include "U_Preview7.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
+#include "report/PagePainter.h"
 #include "report/PdfExport.h"
+#include "report/ShapedText.h"
 #include "report/viewer/Viewer.h"
 
 namespace {
@@ -465,3 +468,67 @@ TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
 }
 
 }  // namespace
+
+// The demo plant's demo day drawn with each text shaped as it is drawn, and with
+// repeated texts shaped once: the same words at the same places in the PDF, the
+// same pixels on screen.
+TEST(R08DemoDayPages, TextsShapedOnceDrawTheSamePages) {
+    ModuleSession session;
+    if (!useDemoPlantDatabase(session.connection())) {
+        GTEST_SKIP() << "R08_PLANT_DB is not set (run through ./run test)";
+    }
+    CriarDialogosPesquisa();
+    std::shared_ptr<report::Document> doc;
+    {
+        Window window;
+        window.show();
+        window.setDataAbate(QDate(2026, 12, 14));
+        ASSERT_TRUE(window.prepararRelatorio());
+        doc = report::LayoutEngine::layout(window.ppRel);
+    }
+    LiberarDialogosPesquisa();
+    ASSERT_GT(doc->pageCount(), 1);
+
+    QTemporaryDir dir;
+    auto pdf = [&](const QString& name) {
+        const QString file = dir.filePath(name);
+        EXPECT_TRUE(report::exportPdf(*doc, file));
+        return file;
+    };
+    auto image = [&](int page) {
+        QImage out(QSize(794, 1123), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::white);
+        QPainter painter(&out);
+        report::paintPage(*doc, page, painter, 96 / 25.4);
+        return out;
+    };
+    const QList<int> pages = {0, 1, doc->pageCount() - 1};
+    report::setKeepShapedTexts(false);
+    const QString shapedAsDrawn = pdf(QStringLiteral("as-drawn.pdf"));
+    QList<QImage> imagesAsDrawn;
+    for (const int page : pages) {
+        imagesAsDrawn << image(page);
+    }
+    report::setKeepShapedTexts(true);
+    // The first export shapes each text as it first comes; the second finds them all kept.
+    const QStringList kept = {pdf(QStringLiteral("kept-1.pdf")), pdf(QStringLiteral("kept-2.pdf"))};
+
+    const std::vector<pdftext::Word> expected = pdftext::words(shapedAsDrawn);
+    ASSERT_GT(expected.size(), 1000u);
+    for (const QString& file : kept) {
+        const std::vector<pdftext::Word> got = pdftext::words(file);
+        ASSERT_EQ(got.size(), expected.size()) << file.toStdString();
+        for (size_t i = 0; i < got.size(); ++i) {
+            const pdftext::Word& a = expected[i];
+            const pdftext::Word& b = got[i];
+            ASSERT_TRUE(a.page == b.page && a.text == b.text && a.xMin == b.xMin && a.yMin == b.yMin &&
+                        a.xMax == b.xMax && a.yMax == b.yMax)
+                << file.toStdString() << ": word " << i << " '" << a.text.toStdString() << "' at " << a.xMin
+                << "," << a.yMin << " is '" << b.text.toStdString() << "' at " << b.xMin << "," << b.yMin;
+        }
+    }
+    for (int i = 0; i < pages.size(); ++i) {
+        image(pages[i]);  // every text of the page seen once, then drawn from what was kept
+        EXPECT_TRUE(image(pages[i]) == imagesAsDrawn[i]) << "page " << pages[i];
+    }
+}

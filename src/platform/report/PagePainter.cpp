@@ -6,6 +6,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include "ShapedText.h"
+
 namespace report {
 
 double deviceDotsPerMm(const QPainter& painter) {
@@ -52,10 +54,12 @@ void paintPage(const Document& document, int page, QPainter& painter, double dot
                 painter.setClipRect(QRectF(run->boxLeft * u, (run->pos.y() - run->height) * u,
                                            run->boxWidth * u, 3 * run->height * u),
                                     Qt::IntersectClip);
-                painter.drawText(baseline, run->text);
+                drawShapedText(painter, document.fonts().at(run->font), *fonts[size_t(run->font)], baseline,
+                               run->text);
                 painter.restore();
             } else {
-                painter.drawText(baseline, run->text);
+                drawShapedText(painter, document.fonts().at(run->font), *fonts[size_t(run->font)], baseline,
+                               run->text);
             }
         } else if (const auto* box = std::get_if<BoxItem>(&item)) {
             const QRectF r(box->rect.left() * u, box->rect.top() * u, box->rect.width() * u,

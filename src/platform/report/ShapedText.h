@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QPointF>
+#include <QString>
+
+#include "report/Fonts.h"
+
+class QPainter;
+
+namespace report {
+
+// Draws a text as QPainter::drawText does, with the painter's pen, at the same
+// glyphs and positions, keeping the shaping of texts that come again: a report
+// repeats its captions, codes and totals on every page, and shaping them anew
+// (HarfBuzz) was a quarter of painting. A text is shaped when first drawn and
+// kept; the cache starts again after some thousands of texts, so that a day of
+// many distinct codes does not grow it without end. Tabs, line breaks and
+// underlined text are left to drawText. One cache per thread.
+void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
+                    const QString& text);
+
+// Off: every text is shaped as it is drawn, as drawText does (to compare pages
+// drawn both ways). On by default; the setting is the calling thread's.
+void setKeepShapedTexts(bool on);
+
+}  // namespace report
