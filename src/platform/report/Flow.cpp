@@ -103,6 +103,7 @@ void Flow::queueRow() {
         for (size_t g = groups.size(); g-- > first;) {
             Group* group = groups[g].get();
             m_steps.push_back([this, group, row] { printBand(group->footer(), row - 1); });
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
@@ -122,6 +123,7 @@ void Flow::queueRow() {
             if (group->keepTogether()) {
                 m_sink.beginUnit();
             }
+            m_sink.groupStarted(*group);
             printBand(group->header(), row, group);
         });
     }
@@ -145,6 +147,7 @@ void Flow::queueEnd() {
         for (size_t g = groups.size(); g-- > 0;) {
             Group* group = groups[g].get();
             m_steps.push_back([this, group, last] { printBand(group->footer(), last); });
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
