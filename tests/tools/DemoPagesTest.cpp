@@ -103,7 +103,7 @@ TEST_P(DemoPagesTest, KeepTheMarginsNameTheChamberOnEveryPageAndRepeatTheSummary
             ++summaryPages;
             EXPECT_TRUE(text.contains(QStringLiteral("Motivo Desclassificação")) &&
                         text.contains(QStringLiteral("Desclassificadas")))
-                << "summary page " << page + 1 << " without its headings";
+                << "page " << page + 1 << " names no chamber and has no summary headings";
         }
     }
     EXPECT_GT(summaryPages, 0);
