@@ -103,10 +103,10 @@ void Flow::queueRow() {
         for (size_t g = groups.size(); g-- > first;) {
             Group* group = groups[g].get();
             m_steps.push_back([this, group, row] { printBand(group->footer(), row - 1); });
-            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
         }
     }
     for (size_t g = first; g < groups.size(); ++g) {
@@ -147,10 +147,10 @@ void Flow::queueEnd() {
         for (size_t g = groups.size(); g-- > 0;) {
             Group* group = groups[g].get();
             m_steps.push_back([this, group, last] { printBand(group->footer(), last); });
-            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
         }
     }
     if (Band* summary = m_report.findBand(BandType::Summary)) {
