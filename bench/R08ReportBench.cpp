@@ -1,7 +1,8 @@
 // Report R08 on the large demo day (15/12/2026, line 1): from Visualiza to the
 // first page and to the whole report laid out, against the generation's data
 // alone (the same statements in the same order, without layout), in one run;
-// PDF bytes per page, pages per second and peak memory.
+// PDF bytes per page, pages per second and peak memory; and the day's
+// reconciliation against the same data time.
 #include <cstdio>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 #include "LookupDialogs.h"
+#include "R08Conciliacao.h"
 #include "U_Global_Library.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
@@ -74,11 +76,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "r08-bench-report: the large demo day has no data\n");
             return 1;
         }
-        double data = 1e9, firstPage = 1e9, whole = 1e9;
+        double data = 1e9, firstPage = 1e9, whole = 1e9, reconciliation = 1e9;
+        r08conciliacao::Conciliacao conciliacao;
         int pages = 0;
         std::shared_ptr<report::Document> doc;
         for (int run = 0; run < kRuns; ++run) {
             data = std::min(data, dataSeconds(w));
+            QElapsedTimer r;
+            r.start();
+            conciliacao = r08conciliacao::conciliar(c, w.linhaProducao(), w.dataAbate());
+            reconciliation = std::min(reconciliation, r.nsecsElapsed() / 1e9);
             QElapsedTimer t;
             t.start();
             w.prepararRelatorio();  // Visualiza: filters, master list
@@ -104,6 +111,11 @@ int main(int argc, char** argv) {
         std::printf("  pages                      %8d     (%.1f pages/s)\n", pages, pages / whole);
         std::printf("  PDF                        %8.1f KB per page\n", pdf.size() / 1024.0 / pages);
         std::printf("  peak memory                %8.1f MB\n", peakMegabytes());
+        std::printf(
+            "  reconciliation             %8.3f s   (%.2f x data; %d carcasses, %d halves expected, "
+            "%d printed, %lld not)\n",
+            reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
+            conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
     }
     LiberarDialogosPesquisa();
     delete Global_Library;

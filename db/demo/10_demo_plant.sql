@@ -214,6 +214,40 @@ SELECT pg_temp.abate(DATE '2026-12-14', 1, 1, 72, 1000, ARRAY[1, 2, 3, 4, 1, 2, 
 SELECT pg_temp.abate(DATE '2026-12-14', 4, 2, 24, 2000, ARRAY[60, 61], 100, 8, false);
 SELECT pg_temp.abate(DATE '2026-12-14', 5, 3, 6, 3000, ARRAY[70], 200, 6, false);
 
+-- Demo day, line 1: halves the chamber map cannot print, and what it prints without a
+-- word, for the day's reconciliation ("Exibir Conciliação"). Carcasses 1101 and 1102
+-- come from a lot dated the day before (they hang in the tunnel, so the map's pages
+-- stay as they were); 1103 has no address for half A, 1104 an address in no chamber,
+-- 1105 half A in the inactive chamber; 1106 has no typification for half B; lot 92
+-- has no destination and neither has half B of 1107; 1108's SISBOV has 8 digits
+-- and it carries anomaly 9, whose description is blank.
+INSERT INTO zanto_mat.endereco_almoxarifado (id_endereco_almoxarifado, codigo_almoxarifado, id_camara, descricao)
+  VALUES (9001, 10, NULL, 'Trilho de espera');
+INSERT INTO zanto_pec.motivo_desclassificacao (codigo, sigla, descricao) VALUES (9, 'SD', ' ');
+INSERT INTO zanto_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao) VALUES (90, 1, 1);
+INSERT INTO zanto_pec.lote_abate (id_lote_abate, id_ordem_compra_gado, sequencia, data, id_destino_abate,
+                                  id_pecuarista, id_propriedade_rural) VALUES
+  (90, 90, 90, DATE '2026-12-13', 1, 1, 1), (91, 90, 91, DATE '2026-12-14', 2, 2, 2),
+  (92, 90, 92, DATE '2026-12-14', NULL, 3, 3);
+INSERT INTO zanto_pec.dia (id_dia, numero_dia, desclassificado) VALUES (1108, '10500110', 0);
+INSERT INTO zanto_pec.registro_abate (
+    id_registro_abate, id_lote_abate, codigo_empresa, data_abate, sequencia_abate, numero_brinco, id_dia,
+    id_tipificacao, id_tipificacao_b, id_endereco_almoxarifado, id_endereco_almoxarifado_b,
+    procedencia_camara, procedencia_camara_b, resultado_classificacao) VALUES
+  (1101, 90, 1, DATE '2026-12-14', 101, 'BR0000001101', NULL, 1, 1, 61, 62, 1, 1, 'EX'),
+  (1102, 90, 1, DATE '2026-12-14', 102, 'BR0000001102', NULL, 2, 2, 61, 62, 2, 2, 'EX'),
+  (1103, 91, 1, DATE '2026-12-14', 103, 'BR0000001103', NULL, 1, 1, NULL, 12, 1, 1, 'EX'),
+  (1104, 91, 1, DATE '2026-12-14', 104, 'BR0000001104', NULL, 1, 1, 9001, 12, 1, 1, 'EX'),
+  (1105, 91, 1, DATE '2026-12-14', 105, 'BR0000001105', NULL, 3, 3, 51, 12, 2, 2, 'EX'),
+  (1106, 91, 1, DATE '2026-12-14', 106, 'BR0000001106', NULL, 1, NULL, 12, 13, 1, 1, 'EX'),
+  (1107, 92, 1, DATE '2026-12-14', 107, 'BR0000001107', NULL, 1, 1, 13, 13, 1, NULL, 'EX'),
+  (1108, 91, 1, DATE '2026-12-14', 108, 'BR0000001108', 1108, 1, 1, 13, 13, 1, 1, 'EX');
+INSERT INTO zanto_pec.registro_abate_destino (id_registro_abate, banda, id_destino_abate)
+  SELECT r, b, 1 FROM generate_series(1101, 1108) r, (VALUES ('A'), ('B')) v(b);
+INSERT INTO zanto_pec.historico_anomalia (id_historico_anomalia, id_registro_abate, banda, ponto_controle,
+                                          codigo_motivo, resultado_classificacao)
+  VALUES (99001, 1108, 'A', 'ESF', 9, 'OK');
+
 -- Large day: line 1 of company 1, 42 chambers, 50 carcasses per lot.
 SELECT pg_temp.abate(DATE '2026-12-15', 1, 1, :carcacas, 100000, ARRAY(SELECT generate_series(11, 52)),
                      1000, 50, true);

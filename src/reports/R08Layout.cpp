@@ -470,6 +470,63 @@ SubReport* addConformeParaLegend(Report& ppRel, Pipeline* pipeline) {
     return conforme;
 }
 
+SubReport* addConciliacao(Report& ppRel, Pipeline* pipeline) {
+    constexpr double titleHeight = 6, line = 4.5, rowHeight = 3.6, groupHeight = 9;
+    SubReport* sub =
+        ppRel.summary().add<SubReport>(QStringLiteral("ppSubReportConciliacao"), QRectF(0, 8, kWidth, 4));
+    sub->setMode(SubReport::Mode::Flow);
+    sub->setVisible(false);
+    ChildReport& child = sub->report();
+    child.setName(QStringLiteral("ppChildReportConciliacao"));
+    child.setDataPipeline(pipeline);
+
+    Band& title = child.title();
+    title.setHeight(titleHeight + 2 * line + 1);
+    box(title, QStringLiteral("ppShapeConciliacao"), QRectF(0, 0, kWidth, titleHeight), kSilver);
+    label(title, QStringLiteral("ppLabelConciliacao"), QRectF(2, 0.8, kWidth - 4, 4.5),
+          QStringLiteral("Conciliação"), font(9, true));
+    label(title, QStringLiteral("ppLabelConciliacaoTotais"), QRectF(2, titleHeight + 1, kWidth - 4, 4),
+          QString(), font(8, true));
+    label(title, QStringLiteral("ppLabelConciliacaoCompleta"),
+          QRectF(2, titleHeight + 1 + line, kWidth - 4, 4), QString());
+
+    // Lot, sequence, band and SISBOV columns of a half; a warning's text spans them.
+    struct Column {
+        QString caption;
+        QString fieldName;
+        double left;
+        double width;
+        Qt::Alignment align;
+    };
+    const std::vector<Column> columns = {
+        {QStringLiteral("CAP_LOTE"), QStringLiteral("LOTE"), 2, 14, Qt::AlignRight},
+        {QStringLiteral("CAP_SEQ"), QStringLiteral("SEQ"), 18, 14, Qt::AlignRight},
+        {QStringLiteral("CAP_BANDA"), QStringLiteral("BANDA"), 34, 12, Qt::AlignHCenter},
+        {QStringLiteral("CAP_SISBOV"), QStringLiteral("SISBOV"), 48, 40, Qt::AlignLeft},
+    };
+    Group& reason = child.addGroup(QStringLiteral("GRUPO"));
+    reason.setName(QStringLiteral("ppGroupConciliacao"));
+    Band& header = reason.header();
+    header.setHeight(groupHeight);
+    field(header, QStringLiteral("ppDBTextConciliacaoGrupo"), QRectF(2, 1.5, kWidth - 4, 4), pipeline,
+          QStringLiteral("GRUPO"), font(8, true));
+    Band& row = child.detail();
+    row.setName(QStringLiteral("ppDetailBandConciliacao"));
+    row.setHeight(rowHeight);
+    for (const Column& c : columns) {
+        field(header, QStringLiteral("ppDBTextConciliacao") + c.caption, QRectF(c.left, 5.5, c.width, 3.4),
+              pipeline, c.caption, font(7, true), c.align);
+        field(row, QStringLiteral("ppDBTextConciliacao") + c.fieldName, QRectF(c.left, 0.2, c.width, 3.2),
+              pipeline, c.fieldName, font(7), c.align);
+    }
+    field(row, QStringLiteral("ppDBTextConciliacaoTexto"), QRectF(2, 0.2, kWidth - 4, 3.2), pipeline,
+          QStringLiteral("TEXTO"), font(7));
+    Band& end = child.summary();
+    end.setHeight(1);
+    rule(end, QStringLiteral("ppLineConciliacaoFim"), QRectF(0, 0.5, kWidth, 0), Line::Position::Top);
+    return sub;
+}
+
 void build(Report& ppRel, const Pipelines& pipelines, const Variant& variant) {
     ppRel.setName(QStringLiteral("ppRel"));
     ppRel.setDocumentName(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));

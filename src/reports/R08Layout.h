@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace report {
 class Band;
@@ -63,5 +64,18 @@ report::SubReport* addLegend(report::Band& band, const LegendNames& names, doubl
 // the destination legend and the anomaly legend, which moves down with it (and
 // takes its place when it is hidden).
 report::SubReport* addConformeParaLegend(report::Report& ppRel, report::Pipeline* pipeline);
+
+// The "Conciliação" section (ppSubReportConciliacao), after the summary and its
+// legends and hidden until the window shows it: a title with the day's counts
+// (ppLabelConciliacaoTotais) and, when nothing is missing, the line
+// ppLabelConciliacaoCompleta; then one group per reason (GRUPO) of rows with a
+// lot, sequence, band and SISBOV under their captions (CAP_...), and the
+// warnings, one TEXTO each.
+inline const QStringList kConciliacaoFields = {QStringLiteral("GRUPO"),      QStringLiteral("CAP_LOTE"),
+                                               QStringLiteral("CAP_SEQ"),    QStringLiteral("CAP_BANDA"),
+                                               QStringLiteral("CAP_SISBOV"), QStringLiteral("LOTE"),
+                                               QStringLiteral("SEQ"),        QStringLiteral("BANDA"),
+                                               QStringLiteral("SISBOV"),     QStringLiteral("TEXTO")};
+report::SubReport* addConciliacao(report::Report& ppRel, report::Pipeline* pipeline);
 
 }  // namespace r08layout

@@ -90,16 +90,20 @@ QString filtroLote() {
     return QStringLiteral("((%1 = 1 AND L.SEQUENCIA IN (%2)) OR %1 = 0)")
         .arg(pFiltrarLote, chaveClausulaIn(QStringLiteral("NUMERO"), 4));
 }
+// The chambers a map lists: active cooling chambers.
+QStringList camaraDeResfriamento() {
+    return {QStringLiteral("C.ATIVO = 1"), QStringLiteral("C.TIPO_CAMARA = 'C'")};
+}
 // Active cooling chambers; only the chosen ones when key 1 lists any.
 QStringList filtroCamara() {
     const QString escolhidas = chaveClausulaIn(QStringLiteral("NUMERO"), 1);
-    return {QStringLiteral("C.ATIVO = 1"), QStringLiteral("C.TIPO_CAMARA = 'C'"),
-            QStringLiteral("(C.CODIGO_CAMARA IN (%1) OR NOT EXISTS (%1))").arg(escolhidas)};
+    return camaraDeResfriamento()
+           << QStringLiteral("(C.CODIGO_CAMARA IN (%1) OR NOT EXISTS (%1))").arg(escolhidas);
 }
 
-// The halves of the line and day on one side, stored for `destino`: the record,
-// its lot, purchase order and line, the side's store address and the destination.
-Select metadesDoDia(const Lado& lado, const QString& destino) {
+// The carcasses of the line slaughtered on the day: the record, its lot,
+// purchase order and line.
+Select carcacasDoDia() {
     Select s;
     s.tabelas = {
         QStringLiteral("ZANTO_PEC.REGISTRO_ABATE R"),
@@ -107,27 +111,40 @@ Select metadesDoDia(const Lado& lado, const QString& destino) {
         QStringLiteral(
             "JOIN ZANTO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO"),
         QStringLiteral("JOIN ZANTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = OC.ID_LINHA_PRODUCAO"),
-        QStringLiteral("JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
-            lado.endereco,
-        QStringLiteral("JOIN ZANTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = ") + destino,
     };
     s.condicoes = {
         QStringLiteral("LP.ID_LINHA_PRODUCAO = ") + pIdLinhaProducao,
         QStringLiteral("R.DATA_ABATE = ") + pDataAbate,
-        filtroProcedencia(),
-        filtroLote(),
     };
     return s;
 }
+
+// The halves of the line and day on one side, stored for `destino`: the carcass,
+// the side's store address and the destination.
+Select metadesDoDia(const Lado& lado, const QString& destino) {
+    Select s = carcacasDoDia();
+    s.tabelas << QStringLiteral("JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
+                     lado.endereco
+              << QStringLiteral("JOIN ZANTO_PEC.DESTINO_ABATE DA ON DA.ID_DESTINO_ABATE = ") + destino;
+    s.condicoes << filtroProcedencia() << filtroLote();
+    return s;
+}
+
+// The company's settings (band) and the animal's identity document, both optional.
+const QString kParametrosDaEmpresa =
+    QStringLiteral("LEFT JOIN ZANTO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA");
+const QString kDocumentoDoAnimal = QStringLiteral("LEFT JOIN ZANTO_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
+// The number printed under "SISBOV": the identity document's, else the ear tag's.
+const QString kSisbov = QStringLiteral("COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO)");
 
 // The halves as the report lists them: the company's band setting, the half's
 // typification, identity document and disqualification reason.
 Select metadesClassificadas(const Lado& lado, const QString& destino) {
     Select s = metadesDoDia(lado, destino);
-    s.tabelas << QStringLiteral("LEFT JOIN ZANTO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA")
+    s.tabelas << kParametrosDaEmpresa
               << QStringLiteral("JOIN ZANTO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = ") +
                      lado.tipificacao
-              << QStringLiteral("LEFT JOIN ZANTO_PEC.DIA D ON D.ID_DIA = R.ID_DIA")
+              << kDocumentoDoAnimal
               << QStringLiteral(
                      "LEFT JOIN ZANTO_PEC.MOTIVO_DESCLASSIFICACAO M ON M.SIGLA = R.MOTIVO_DESCLASSIFICACAO");
     s.condicoes << QStringLiteral("R.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
@@ -302,7 +319,7 @@ QString classificado(const data::Dialect& d) {
                 .arg(naoConforme(lado.banda)),
             QStringLiteral("R.SEQUENCIA_ABATE"),
             QStringLiteral("L.SEQUENCIA AS SEQ_LOTE"),
-            QStringLiteral("COALESCE(D.NUMERO_DIA, R.NUMERO_BRINCO) AS NUMERO_DIA"),
+            kSisbov + QStringLiteral(" AS NUMERO_DIA"),
             QStringLiteral("D.DESCLASSIFICADO"),
             QStringLiteral("DA.SIGLA AS CLASSIFICACAO"),
             textos.status + QStringLiteral(" AS STATUS"),
@@ -401,6 +418,111 @@ QString legendaAnomalias(const data::Dialect& d) {
         .arg(d.concat({d.numberToText(QStringLiteral("M.CODIGO")), QStringLiteral("' - '"),
                        QStringLiteral("M.DESCRICAO")}),
              chaveClausulaIn(QStringLiteral("NUMERO"), 6));
+}
+
+QString conciliacaoMetades(const data::Dialect& d) {
+    // What the map prints: the halves of its half list, for every chamber it lists.
+    // The master lists a chamber under its lots' date and reads the chamber's halves
+    // for that date, so a half prints under the row of a lot dated the slaughter day.
+    auto impressa = [](const Lado& lado) {
+        Select s = metadesClassificadas(lado, lado.destino);
+        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA")
+                  << QStringLiteral("JOIN ZANTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
+        s.condicoes << camaraDeResfriamento() << QStringLiteral("OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA")
+                    << QStringLiteral("L.DATA = R.DATA_ABATE");
+        s.colunas = {QStringLiteral("R.ID_REGISTRO_ABATE"), lado.banda + QStringLiteral(" AS BANDA")};
+        return s;
+    };
+    // Every half the day owes, with the first reason the map has to leave it out.
+    auto esperada = [](const Lado& lado) {
+        Select s = carcacasDoDia();
+        s.tabelas << kParametrosDaEmpresa << kDocumentoDoAnimal
+                  << QStringLiteral(
+                         "LEFT JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E ON E.ID_ENDERECO_ALMOXARIFADO = ") +
+                         lado.endereco
+                  << QStringLiteral("LEFT JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA")
+                  << QStringLiteral("LEFT JOIN ZANTO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = ") +
+                         lado.tipificacao;
+        if (!lado.condicao.isEmpty()) {
+            s.condicoes << lado.condicao;
+        }
+        const QString listada = QStringLiteral("CASE WHEN %1 THEN 1 ELSE 0 END")
+                                    .arg(camaraDeResfriamento().join(QStringLiteral(" AND ")));
+        s.colunas = {
+            QStringLiteral("R.ID_REGISTRO_ABATE"),
+            lado.banda + QStringLiteral(" AS BANDA"),
+            QStringLiteral("L.SEQUENCIA AS LOTE"),
+            QStringLiteral("R.SEQUENCIA_ABATE AS SEQUENCIA"),
+            kSisbov + QStringLiteral(" AS SISBOV"),
+            QStringLiteral("CASE WHEN L.DATA <> R.DATA_ABATE THEN 1"
+                           " WHEN %1 IS NULL THEN 2"
+                           " WHEN E.ID_CAMARA IS NULL THEN 3"
+                           " WHEN %2 = 0 THEN 4"
+                           " WHEN T.ID_TIPIFICACAO_GADO IS NULL THEN 5 END AS MOTIVO")
+                .arg(lado.endereco, listada),
+        };
+        return s;
+    };
+    return QStringLiteral("WITH IMPRESSAS AS (\n") + ambosOsLados(impressa) +
+           QStringLiteral("),\nESPERADAS AS (\n") + ambosOsLados(esperada) +
+           QStringLiteral(
+               ")\n"
+               "SELECT 0 AS \"ORDEM\", NULL AS \"MOTIVO\", NULL AS \"LOTE\", NULL AS \"SEQUENCIA\",\n"
+               "       NULL AS \"BANDA\", NULL AS \"SISBOV\",\n"
+               "       (SELECT COUNT(DISTINCT ID_REGISTRO_ABATE) FROM ESPERADAS) AS \"CARCACAS\",\n"
+               "       (SELECT COUNT(*) FROM ESPERADAS) AS \"ESPERADAS\",\n"
+               "       (SELECT COUNT(*) FROM IMPRESSAS) AS \"IMPRESSAS\"%1\n"
+               "UNION ALL\n"
+               "SELECT 1, COALESCE(X.MOTIVO, 6), X.LOTE, X.SEQUENCIA, X.BANDA, X.SISBOV, NULL, NULL, NULL\n"
+               "  FROM ESPERADAS X\n"
+               " WHERE NOT EXISTS (SELECT 1 FROM IMPRESSAS I\n"
+               "                    WHERE I.ID_REGISTRO_ABATE = X.ID_REGISTRO_ABATE AND I.BANDA = X.BANDA)\n"
+               " ORDER BY 1, 2, 3, 4, 5")
+               .arg(d.fromNoTable.isEmpty() ? QString() : u' ' + d.fromNoTable);
+}
+
+QString conciliacaoAvisos(const data::Dialect& d) {
+    Select enderecos = carcacasDoDia();
+    enderecos.tabelas << QStringLiteral(
+        "JOIN ZANTO_MAT.ENDERECO_ALMOXARIFADO E\n"
+        "            ON E.ID_ENDERECO_ALMOXARIFADO IN (R.ID_ENDERECO_ALMOXARIFADO, "
+        "R.ID_ENDERECO_ALMOXARIFADO_B)");
+    enderecos.colunas = {QStringLiteral("E.ID_CAMARA")};
+
+    Select sisbov = carcacasDoDia();
+    sisbov.tabelas << QStringLiteral("JOIN ZANTO_PEC.DIA D ON D.ID_DIA = R.ID_DIA");
+    // Anything but digits is what is left once the leading digits are trimmed.
+    sisbov.condicoes << QStringLiteral(
+        "(LENGTH(D.NUMERO_DIA) <> 15 OR LENGTH(LTRIM(D.NUMERO_DIA, '0123456789')) > 0)");
+    sisbov.colunas = {QStringLiteral("2"), QStringLiteral("L.SEQUENCIA"), QStringLiteral("R.SEQUENCIA_ABATE"),
+                      QStringLiteral("D.NUMERO_DIA"), QStringLiteral("NULL")};
+
+    Select anomalias = carcacasDoDia();
+    anomalias.tabelas
+        << QStringLiteral(
+               "JOIN ZANTO_PEC.HISTORICO_ANOMALIA HH ON HH.ID_REGISTRO_ABATE = R.ID_REGISTRO_ABATE")
+        << QStringLiteral("LEFT JOIN ZANTO_PEC.MOTIVO_DESCLASSIFICACAO M ON M.CODIGO = HH.CODIGO_MOTIVO");
+    anomalias.condicoes << QStringLiteral("HH.CODIGO_MOTIVO IS NOT NULL")
+                        << QStringLiteral("COALESCE(LENGTH(TRIM(M.DESCRICAO)), 0) = 0");
+    // DISTINCT types its columns itself: a bare NULL would be text.
+    const QString semNumero = QStringLiteral("CAST(NULL AS NUMERIC)");
+    anomalias.colunas = {QStringLiteral("DISTINCT 3"), semNumero, semNumero,
+                         d.numberToText(QStringLiteral("HH.CODIGO_MOTIVO")), semNumero};
+
+    return QStringLiteral(
+               "SELECT 1 AS \"AVISO\", NULL AS \"LOTE\", NULL AS \"SEQUENCIA\", %1 AS \"TEXTO\",\n"
+               "       COUNT(*) AS \"VEZES\"\n"
+               "  FROM ZANTO_PEC.HISTORICO_ABERTURA_CAMARA H\n"
+               "  JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = H.ID_CAMARA\n"
+               " WHERE H.DATA_ABATE = %2\n"
+               "   AND H.ID_CAMARA IN (\n%3)\n"
+               " GROUP BY C.NUMERO_CAMARA, C.DESCRICAO\n"
+               "HAVING COUNT(*) > 1\n"
+               "UNION ALL\n%4\n"
+               "UNION ALL\n%5\n"
+               " ORDER BY 1, 2, 3, 4")
+        .arg(descricaoCamara(d), pDataAbate, enderecos.texto(QStringLiteral("        ")), sisbov.texto(),
+             anomalias.texto());
 }
 
 QString parametrosEmpresa(bool withBand) {

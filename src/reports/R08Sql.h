@@ -42,6 +42,25 @@ QString legenda(const data::Dialect& d, bool somenteTipoP);
 // Anomaly reasons listed under scratch key 6.
 QString legendaAnomalias(const data::Dialect& d);
 
+// The day's reconciliation (parameters :ID_LINHA_PRODUCAO and :DATA_ABATE; the
+// screen's filters play no part). Halves expected of the line and day: side A
+// of every carcass, side B for a company that classifies by band.
+//
+// One row "total" (ORDEM 0: CARCACAS, ESPERADAS, IMPRESSAS), then one row per
+// expected half that the chamber map does not print (ORDEM 1), by MOTIVO, lot,
+// sequence and band, with LOTE, SEQUENCIA, BANDA and SISBOV. MOTIVO is the
+// first that holds of: 1 the lot is dated another day; 2 no store address;
+// 3 the address lies in no chamber; 4 the chamber is not an active cooling
+// chamber; 5 the side has no typification; 6 none of these, yet the map's
+// statements leave the half out.
+QString conciliacaoMetades(const data::Dialect& d);
+// Warnings that change no count, by AVISO: 1 a chamber holding halves of the
+// day opened more than once that day (TEXTO the chamber, VEZES the openings);
+// 2 an identity document number (SISBOV) that is not 15 digits (LOTE,
+// SEQUENCIA, TEXTO the number); 3 an anomaly code recorded for a carcass of the
+// day that has no description (TEXTO the code).
+QString conciliacaoAvisos(const data::Dialect& d);
+
 // Statements of the parameter screen, and the company settings it reads.
 
 // "select data_emissao_relatorio, utiliza_desclassificacao_banda ..." (withBand)

@@ -1,5 +1,6 @@
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include "Clock.h"
 #include "Error.h"
 #include "MessageBox.h"
+#include "R08Conciliacao.h"
 #include "R08Layout.h"
 #include "U_Preview7.h"
 #include "U_ZANTO7.h"
@@ -161,6 +163,8 @@ TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* 
     halves.detail().setBeforePrint([this](report::Band& b) { ppDetailBand6BeforePrint(b); });
     report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
     summary.summary().setBeforePrint([this](report::Band& b) { ppSummaryBand5BeforePrint(b); });
+    r08layout::addConciliacao(ppRel, &ppConciliacao);
+    ppConciliacao.setData(r08layout::kConciliacaoFields, {});
 }
 
 TF_RMapeamentoCamaraResfriamentoV7::~TF_RMapeamentoCamaraResfriamentoV7() = default;
@@ -211,6 +215,10 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     chkExibirAssinatura->setObjectName(QStringLiteral("chkExibirAssinatura"));
     chkExibirAssinatura->setGeometry(left, 256, 200, 20);
     chkExibirAssinatura->setChecked(false);
+    chkExibirConciliacao = new QCheckBox(QStringLiteral("Exibir Conciliação"), area);
+    chkExibirConciliacao->setObjectName(QStringLiteral("chkExibirConciliacao"));
+    chkExibirConciliacao->setGeometry(left, 282, 200, 20);
+    chkExibirConciliacao->setChecked(false);
 
     QWidget::setTabOrder(DBLookupComboBoxLinha, cxDateEditDataAbate);
     QWidget::setTabOrder(cxDateEditDataAbate, edtDestinos);
@@ -218,6 +226,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     QWidget::setTabOrder(edtLote, edtCamara);
     QWidget::setTabOrder(edtCamara, chkExibirConformePara);
     QWidget::setTabOrder(chkExibirConformePara, chkExibirAssinatura);
+    QWidget::setTabOrder(chkExibirAssinatura, chkExibirConciliacao);
 
     connect(DBLookupComboBoxLinha, &QComboBox::activated, this,
             [this] { runHandler([this] { DBLookupComboBoxLinhaCloseUp(); }); });
@@ -419,7 +428,47 @@ bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
         return false;
     }
     exibirConformePara(chkExibirConformePara->isChecked());
+    exibirConciliacao(chkExibirConciliacao->isChecked());
     return true;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::exibirConciliacao(bool visible) {
+    using namespace r08conciliacao;
+    auto* section = ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"));
+    section->setVisible(visible);
+    if (!visible) {
+        ppConciliacao.setData(r08layout::kConciliacaoFields, {});
+        return;
+    }
+    const Conciliacao c = conciliar(mainConnection(), linhaProducao(), dataAbate());
+    report::ChildReport& child = section->report();
+    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoTotais"))
+        ->setCaption(QStringLiteral("Carcaças abatidas: %1    Meias carcaças esperadas: %2    "
+                                    "Impressas no mapa: %3    Não impressas: %4")
+                         .arg(c.carcacas)
+                         .arg(c.esperadas)
+                         .arg(c.impressas)
+                         .arg(c.naoImpressas.size()));
+    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
+        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
+                                  : QString());
+
+    std::vector<QList<QVariant>> rows;
+    auto contagem = [](const QString& caption, qsizetype n) {
+        return QStringLiteral("%1 (%2)").arg(caption).arg(n);
+    };
+    for (const MetadeNaoImpressa& m : c.naoImpressas) {
+        const auto n = std::count_if(c.naoImpressas.begin(), c.naoImpressas.end(),
+                                     [&m](const MetadeNaoImpressa& o) { return o.motivo == m.motivo; });
+        rows.push_back({contagem(descricao(m.motivo), n), QStringLiteral("Lote"), QStringLiteral("Seq."),
+                        QStringLiteral("Banda"), QStringLiteral("SISBOV"), m.lote, m.sequencia, m.banda,
+                        m.sisbov, QString()});
+    }
+    for (const Aviso& a : c.avisos) {
+        rows.push_back({contagem(QStringLiteral("Avisos"), c.avisos.size()), QString(), QString(), QString(),
+                        QString(), QVariant(), QVariant(), QString(), QString(), descricao(a)});
+    }
+    ppConciliacao.setData(r08layout::kConciliacaoFields, std::move(rows));
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {

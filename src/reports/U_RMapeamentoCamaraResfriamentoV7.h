@@ -12,6 +12,7 @@
 #include "R08Datasets.h"
 #include "R08Layout.h"
 #include "report/DatasetPipeline.h"
+#include "report/Pipeline.h"
 #include "report/Report.h"
 
 class QCheckBox;
@@ -56,6 +57,8 @@ public:
     QLabel* txtCamara;
     QCheckBox* chkExibirConformePara;
     QCheckBox* chkExibirAssinatura;
+    // Adds the day's reconciliation after the legends (unticked by default).
+    QCheckBox* chkExibirConciliacao;
 
     // Filter state that the report reads while it is generated.
     bool ImprimiDataEmissao = false;
@@ -73,6 +76,8 @@ public:
     report::DatasetPipeline ppBDEPipeline4{cds_Resumo};
     report::DatasetPipeline ppBDEPipeline5{cds_lotes};
     report::DatasetPipeline ppBDEPipeline6{cds_LegendaAnomalias};
+    // The "Conciliação" section's rows (R08Layout's kConciliacaoFields).
+    report::MemoryPipeline ppConciliacao;
 
     // The logo has been fetched by a generation of this window (even when it failed).
     bool logoCarregado = false;
@@ -132,6 +137,9 @@ protected:
 
 private:
     void buildControls();
+    // Reads the reconciliation of the line and day into the "Conciliação" section
+    // and shows it, or hides the section.
+    void exibirConciliacao(bool visible);
     // Opens the multi-selection dialog on a picker's statement and appends the
     // chosen codes to the memo.
     void pesquisar(QPlainTextEdit* memo, const QString& sql,

@@ -33,7 +33,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "O texto de conexão (o de DBSyncXE) vem de --conexao ARQUIVO (- lê a entrada padrão) ou da "
         "variável de ambiente R08_CONEXAO.\n"
         "Saída: 0 gerado; 1 outra falha (banco, credenciais, saída não gravável); 2 uso ou valor "
-        "inválido; 3 nenhum mapeamento para a linha, a data e os filtros."));
+        "inválido; 3 nenhum mapeamento para a linha, a data e os filtros; 4 (--conciliacao-somente) há meias "
+        "carcaças do dia fora do mapa."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption conexao = option(
         QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
@@ -72,8 +73,14 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     const QCommandLineOption fingerprint =
         option(QStringLiteral("fingerprint"),
                QStringLiteral("Escreve só a impressão digital (SHA-256) das linhas do relatório."));
+    const QCommandLineOption conciliacao =
+        option(QStringLiteral("conciliacao"), QStringLiteral("Marca \"Exibir Conciliação\"."));
+    const QCommandLineOption conciliacaoSomente = option(
+        QStringLiteral("conciliacao-somente"),
+        QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
+                       "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
-                       saida, impressora, copias, fingerprint});
+                       saida, impressora, copias, fingerprint, conciliacao, conciliacaoSomente});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -119,6 +126,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     o.saida = parser.value(saida);
     o.impressora = parser.value(impressora);
     o.fingerprint = parser.isSet(fingerprint);
+    o.conciliacao = parser.isSet(conciliacao);
+    o.conciliacaoSomente = parser.isSet(conciliacaoSomente);
     o.conexao = parser.value(conexao);
     if (parser.isSet(copias)) {
         o.copias = wholeNumber(QStringLiteral("copias"), parser.value(copias));
@@ -130,10 +139,12 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             throw UsageError(QStringLiteral("--copias só vale com --impressora"));
         }
     }
-    const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint);
+    const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
+                        int(o.conciliacaoSomente);
     if (outputs != 1) {
         throw UsageError(
-            QStringLiteral("escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA ou --fingerprint"));
+            QStringLiteral("escolha uma saída: --saida ARQUIVO.pdf, --impressora FILA, --fingerprint ou "
+                           "--conciliacao-somente"));
     }
     return o;
 }

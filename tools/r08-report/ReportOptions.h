@@ -15,10 +15,11 @@ namespace r08report {
 
 // Exit codes a script can rely on.
 enum ExitCode {
-    kWritten = 0,  // the PDF was written, or the report printed
-    kFailure = 1,  // anything else: database unreachable, login refused, output not writable
-    kUsage = 2,    // a wrong command line or a value that cannot be (a date, a lot, a line)
-    kNoData = 3,   // the line, date and filters have no data
+    kWritten = 0,     // the PDF was written, or the report printed
+    kFailure = 1,     // anything else: database unreachable, login refused, output not writable
+    kUsage = 2,       // a wrong command line or a value that cannot be (a date, a lot, a line)
+    kNoData = 3,      // the line, date and filters have no data
+    kIncompleta = 4,  // --conciliacao-somente: some expected half is not on the map
 };
 
 // A wrong command line or value; what() names it.
@@ -40,8 +41,10 @@ struct ReportOptions {
     QString saida;  // a PDF file, or "-" for standard output
     QString impressora;
     int copias = 1;
-    bool fingerprint = false;  // print only the fingerprint of the rows
-    QString conexao;           // a file, "-" for standard input; empty: R08_CONEXAO
+    bool fingerprint = false;         // print only the fingerprint of the rows
+    bool conciliacao = false;         // tick "Exibir Conciliação"
+    bool conciliacaoSomente = false;  // print only the reconciliation as text lines
+    QString conexao;                  // a file, "-" for standard input; empty: R08_CONEXAO
 
     // Throws UsageError. An empty optional means the help was asked for (text in help).
     static std::optional<ReportOptions> parse(const QStringList& arguments, QString* help);

@@ -19,6 +19,7 @@
 #include "Error.h"
 #include "MessageBox.h"
 #include "Module.h"
+#include "R08Conciliacao.h"
 #include "RowFingerprint.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "report/LayoutEngine.h"
@@ -115,6 +116,18 @@ void setScreen(Window& window, const ReportOptions& options) {
     type(window.edtCamara, options.camaras, &Window::edtCamaraExit, window);
     window.chkExibirConformePara->setChecked(options.exibirConformePara);
     window.chkExibirAssinatura->setChecked(options.exibirAssinaturas);
+    window.chkExibirConciliacao->setChecked(options.conciliacao);
+}
+
+// The reconciliation of the screen's line and day as text lines; no report.
+int writeConciliacao(Window& window, QIODevice& out) {
+    const r08conciliacao::Conciliacao c = r08conciliacao::conciliar(
+        window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
+    if (c.esperadas == 0) {
+        throw Stop{kNoData, kNoDataMessage};
+    }
+    out.write((r08conciliacao::linhasTexto(c).join(u'\n') + u'\n').toUtf8());
+    return c.completa() ? kWritten : kIncompleta;
 }
 
 // What View and Print share. A value of the screen that is not what it must be
@@ -166,6 +179,7 @@ report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
         {QStringLiteral("camaras"), joined(options.camaras, QStringLiteral("<Todas>"))},
         {QStringLiteral("exibirConformePara"), yesNo(options.exibirConformePara)},
         {QStringLiteral("exibirAssinaturas"), yesNo(options.exibirAssinaturas)},
+        {QStringLiteral("exibirConciliacao"), yesNo(options.conciliacao)},
         {QStringLiteral("servidor"),
          server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host},
         {QStringLiteral("banco"), server.database},
@@ -226,6 +240,9 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     window->show();
     stopOnErrorBox(messages);
     setScreen(*window, options);
+    if (options.conciliacaoSomente) {
+        return writeConciliacao(*window, out);
+    }
 
     // The master's DATA orders a chamber's openings on the day: an open chamber's is the server's
     // clock at the moment of reading, printed nowhere.
