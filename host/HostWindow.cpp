@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDateEdit>
+#include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -141,8 +141,8 @@ void HostWindow::openReportOn(const QDate& day) {
     // The module's window lives in this process: find it as a test would and type the date.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->objectName() == u"F_RMapeamentoCamaraResfriamentoV7" && window->isVisible()) {
-            if (auto* date = window->findChild<QDateEdit*>(QStringLiteral("cxDateEditDataAbate"))) {
-                date->setDate(day);
+            if (auto* date = window->findChild<QLineEdit*>(QStringLiteral("cxDateEditDataAbate"))) {
+                date->setText(day.toString(QStringLiteral("dd/MM/yyyy")));
             }
             window->raise();
             window->activateWindow();

@@ -14,6 +14,7 @@
 #include "HostScript.h"
 #include "HostWindow.h"
 #include "ModuleLibrary.h"
+#include "QtTranslations.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The plant's client machines run with Brazilian Portuguese regional settings.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    core::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("r08-host"));
 
     QCommandLineParser parser;

@@ -12,11 +12,10 @@
 
 #include "Error.h"
 #include "MessageBox.h"
+#include "PrinterSettings.h"
 #include "U_Preview7.h"
 
 namespace {
-
-QPrinter* g_printer = nullptr;
 
 QToolButton* commandButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
     auto* button = new QToolButton(parent);
@@ -137,21 +136,12 @@ void TCF_Print_Form7::runHandler(const std::function<void()>& handler) {
 }
 
 QPrinter& TCF_Print_Form7::printer() {
-    if (!g_printer) {
-        g_printer = new QPrinter(QPrinter::HighResolution);
-        qAddPostRoutine([] {
-            delete g_printer;
-            g_printer = nullptr;
-        });
-    }
-    return *g_printer;
+    return forms::sharedPrinter();
 }
 
 QPrintDialog* TCF_Print_Form7::PrintDialog1() {
     if (!m_printDialog) {
-        m_printDialog = new QPrintDialog(&printer(), this);
-        m_printDialog->setObjectName(QStringLiteral("PrintDialog1"));
-        m_printDialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+        m_printDialog = forms::newPrintDialog(this);
     }
     return m_printDialog;
 }

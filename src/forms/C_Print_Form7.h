@@ -58,7 +58,7 @@ public:
 
     // The printer dialog, made on first use.
     QPrintDialog* PrintDialog1();
-    // The process-wide printer settings that the printer dialog edits and printing uses.
+    // The module's shared printer settings (forms::sharedPrinter), which the printer dialog edits.
     static QPrinter& printer();
 
     // Empty: descendants' handlers of these names call them first.

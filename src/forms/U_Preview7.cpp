@@ -1,5 +1,6 @@
 #include "U_Preview7.h"
 
+#include <iterator>
 #include <memory>
 
 #include <QAction>
@@ -26,9 +27,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "C_Print_Form7.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
+#include "PrinterSettings.h"
 #include "report/PdfExport.h"
 #include "report/viewer/OutlineView.h"
 #include "report/viewer/ThumbnailView.h"
@@ -94,7 +95,11 @@ constexpr ZoomItem kZoomItems[] = {
     {"75%", 75, report::ZoomSetting::Percentage},
     {"100%", 100, report::ZoomSetting::Percentage},
     {"150%", 150, report::ZoomSetting::Percentage},
+    {"200%", 200, report::ZoomSetting::Percentage},
+    {"250%", 250, report::ZoomSetting::Percentage},
 };
+// The items that Ctrl+wheel and Ctrl+plus/minus step through, smallest first.
+constexpr int kFirstZoomStep = 3;
 
 }  // namespace
 
@@ -200,7 +205,9 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     ppViewer1 = new report::Viewer(splPaginas);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setFrameShape(QFrame::NoFrame);
-    ppViewer1->setFocusPolicy(Qt::NoFocus);
+    // A click on the pages puts the focus there, so the page keys act on them;
+    // Tab still goes from the page box to the zoom list.
+    ppViewer1->setFocusPolicy(Qt::ClickFocus);
     buildNavigation(splPaginas);
     splPaginas->addWidget(pcNavegacao);
     splPaginas->addWidget(ppViewer1);
@@ -241,6 +248,16 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
         menuItem(PopupMenu1, QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
     // The menu's short-cuts work wherever the focus is in the window.
     addActions(PopupMenu1->actions());
+    // Zoom keys as document viewers have them, beside the menu's own.
+    auto* zoomIn = new QAction(this);
+    zoomIn->setObjectName(QStringLiteral("AmpliaZoom"));
+    zoomIn->setShortcuts({QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    auto* zoomOut = new QAction(this);
+    zoomOut->setObjectName(QStringLiteral("ReduzZoom"));
+    zoomOut->setShortcuts({QKeySequence(QKeySequence::ZoomOut)});
+    addActions({zoomIn, zoomOut});
+    connect(zoomIn, &QAction::triggered, this, [this] { zoomStep(1); });
+    connect(zoomOut, &QAction::triggered, this, [this] { zoomStep(-1); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu1->popup(mapToGlobal(at)); });
@@ -266,6 +283,7 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     connect(ppViewer1, &report::Viewer::statusChanged, this, &TCF_Preview7::ppViewer1StatusChange);
     connect(ppViewer1, &report::Viewer::generationFailed, this, &TCF_Preview7::ppViewer1GenerationFailed);
     connect(ppViewer1, &report::Viewer::pagesLaidOut, this, &TCF_Preview7::searchNewPages);
+    connect(ppViewer1, &report::Viewer::zoomStepRequested, this, &TCF_Preview7::zoomStep);
     connect(ppViewer1, &report::Viewer::documentChanged, this, [this] {
         m_search.setQuery(m_search.query());
         m_hit = -1;
@@ -317,7 +335,6 @@ void TCF_Preview7::buildFindGroup() {
     row->addWidget(lblLocaliza);
     connect(B_LocalizaAnterior, &QToolButton::clicked, this, [this] { edtLocalizaFind(-1); });
     connect(B_LocalizaProxima, &QToolButton::clicked, this, [this] { edtLocalizaFind(1); });
-    connect(edtLocaliza, &QLineEdit::returnPressed, this, [this] { edtLocalizaFind(1); });
     connect(edtLocaliza, &QLineEdit::textEdited, this, [this] {
         // A new text is searched on the next Enter or F3.
         m_search.setQuery(QString());
@@ -378,10 +395,10 @@ void TCF_Preview7::FormShow() {
 
 bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == NumEdit1 || watched == edtLocaliza) && event->type() == QEvent::ShortcutOverride) {
-        // The window's menu short-cuts win over the edit boxes' own (Ctrl+Z is not undo here).
+        // The window's short-cuts win over the edit boxes' own (Ctrl+Z is not undo here).
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (const QAction* action : PopupMenu1->actions()) {
-            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+        for (const QAction* action : actions()) {
+            if (action->shortcuts().contains(pressed)) {
                 event->ignore();
                 return true;
             }
@@ -389,8 +406,18 @@ bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == edtLocaliza && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F3) {
-            edtLocalizaFind(key->modifiers() & Qt::ShiftModifier ? -1 : 1);
+        const bool back = key->modifiers() & Qt::ShiftModifier;
+        if (key->key() == Qt::Key_F3 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            edtLocalizaFind(back ? -1 : 1);
+            return true;
+        }
+        // After a search the pages still turn from the find box: the keys a one-line box has no use for.
+        const bool ctrl = key->modifiers() & Qt::ControlModifier;
+        const bool turnsPages = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown ||
+                                key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                                (ctrl && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End));
+        if (turnsPages) {
+            ppViewer1->handlePageKey(key->key(), key->modifiers() & ~Qt::KeypadModifier);
             return true;
         }
     }
@@ -493,6 +520,30 @@ void TCF_Preview7::AdrockComboBox1Change() {
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 
+void TCF_Preview7::zoomStep(int direction) {
+    const int shown = ppViewer1->shownPercentage();
+    const int count = int(std::size(kZoomItems));
+    int chosen = -1;
+    for (int i = kFirstZoomStep; i < count; ++i) {
+        // "10%" shows 25 %: an item that would show the same size is no step.
+        const int percentage = report::PageGeometry::clampPercentage(kZoomItems[i].percentage);
+        if (direction > 0 && percentage > shown) {
+            chosen = i;
+            break;
+        }
+        if (direction < 0 && percentage < shown) {
+            chosen = i;
+        }
+    }
+    if (chosen < 0) {
+        return;
+    }
+    // The list shows the step taken; the focus stays where it is.
+    const QSignalBlocker quiet(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(chosen);
+    ppViewer1->setZoomPercentage(kZoomItems[chosen].percentage);
+}
+
 void TCF_Preview7::ppViewer1PageChange() {
     NumEdit1->setValue(ppViewer1->absolutePageNo());
 }
@@ -540,12 +591,10 @@ void TCF_Preview7::B_ImprimeClick() {
     }
     // The shared printer settings: what the report window's printer set-up chose,
     // and what is chosen here is kept for the next printing.
-    QPrinter& printer = TCF_Print_Form7::printer();
-    QPrintDialog dialog(&printer, this);
-    dialog.setObjectName(QStringLiteral("PrintDialog1"));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, ppViewer1->pageCount());
-    if (dialog.exec() != QDialog::Accepted) {
+    QPrinter& printer = forms::sharedPrinter();
+    const std::unique_ptr<QPrintDialog> dialog(forms::newPrintDialog(this));
+    dialog->setMinMax(1, ppViewer1->pageCount());
+    if (dialog->exec() != QDialog::Accepted) {
         return;
     }
     if (!ppViewer1->print(printer)) {

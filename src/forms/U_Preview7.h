@@ -103,6 +103,8 @@ public:
     void B_ImprimeClick();
     void B_SairClick();
     void B_SalvaPDFClick();
+    // One step of the zoom list's percentages in (direction 1) or out (-1) from the size shown.
+    void zoomStep(int direction);
     // Shows the next (direction 1) or previous (-1) place where the find box's text is printed.
     void edtLocalizaFind(int direction);
     void Irparapgina1Click();

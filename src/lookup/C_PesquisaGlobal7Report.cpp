@@ -135,8 +135,14 @@ void TF_PesquisaGlobal7Report::AbrirConsultaBase() {
 
 std::optional<QStringList> TF_PesquisaGlobal7Report::Open() {
     std::optional<QStringList> chosen;
+    const QString pesquisa = parametrosPesquisa.nomePesquisa;
     try {
         TParametrosPesquisa& p = parametrosPesquisa;
+        if (!pesquisa.isEmpty()) {
+            const EstadoPesquisa estado = m_estados.value(pesquisa);
+            Word_Search->setText(estado.texto);
+            setLetterCase(estado.letras);
+        }
         m_multi = p.utilizaMultiplasSelecao;
         pnlMultiplasSelecao->setVisible(m_multi);
 
@@ -242,6 +248,9 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open() {
             }
             chosen = keys;
             LimparParametros();
+        }
+        if (!pesquisa.isEmpty()) {
+            m_estados.insert(pesquisa, {Word_Search->text(), letterCase()});
         }
         closeData();
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ struct TParametrosPesquisa {
     QString nomeCampoAtivo;        // active-flag field; empty: "ATIVO" when the statement mentions it
     pgStyle Style = pgWordSearch;  // not read by the multi-selection dialog
     bool utilizaMultiplasSelecao = false;
+    // The caller's name for this search (a picker's): each name keeps its own
+    // search text and letter case from one call to the next. Empty: the text
+    // left by the last search.
+    QString nomePesquisa;
 };
 
 // The module's modal dialog for picking one or several rows of any list a caller
@@ -93,6 +98,13 @@ private:
     int selField() const;
     QString activeFieldName() const;
     QString keyText(int row, int field) const;
+
+    // What a named search left in the search controls.
+    struct EstadoPesquisa {
+        QString texto;
+        lookup::LetterCase letras = lookup::LetterCase::Upper;
+    };
+    QHash<QString, EstadoPesquisa> m_estados;
 
     bool vAtualizandoCheck = false;
     bool m_multi = false;

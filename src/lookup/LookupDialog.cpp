@@ -96,6 +96,9 @@ LookupDialog::LookupDialog(QWidget* parent)
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->addItems(lookup::operators());
+    // As wide as their longest entry ("Propriedade Rural", "Finalizado").
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
@@ -217,6 +220,13 @@ lookup::LetterCase LookupDialog::letterCase() const {
         return lookup::LetterCase::Identical;
     }
     return lookup::LetterCase::Upper;
+}
+
+void LookupDialog::setLetterCase(lookup::LetterCase letters) {
+    QRadioButton* chosen = letters == lookup::LetterCase::Lower       ? RadioMinuscula
+                           : letters == lookup::LetterCase::Identical ? RadioIdentico
+                                                                      : RadioMaiuscula;
+    chosen->setChecked(true);
 }
 
 QString LookupDialog::currentWhereLine() const {

@@ -90,6 +90,7 @@ protected:
     void setSearchControlsVisible(bool visible);
 
     lookup::LetterCase letterCase() const;
+    void setLetterCase(lookup::LetterCase letters);
     // The WHERE line for the current field, operator, letter case and search text.
     QString currentWhereLine() const;
     // Runs the statement lines anew into cdsMain, with the wait cursor, keeping the grid in step.

@@ -11,6 +11,7 @@
 #include "FormatSettings.h"
 #include "LookupDialogs.h"
 #include "MapeamentoDadosParaJSON.h"
+#include "QtTranslations.h"
 #include "ReportWindows.h"
 #include "U_Global_Library.h"
 
@@ -48,6 +49,8 @@ void createApplication() {
     static char name[] = "r08module";
     static char* argv[] = {name, nullptr};
     state().ownApplication = new QApplication(argc, argv);
+    // A host with its own application object chose its own translations.
+    core::installQtTranslations();
 }
 
 void releaseReportWindows() {

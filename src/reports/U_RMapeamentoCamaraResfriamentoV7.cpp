@@ -1,12 +1,13 @@
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,6 +18,7 @@
 
 #include "C_PesquisaGlobal7Report.h"
 #include "Clock.h"
+#include "DateEdit.h"
 #include "Error.h"
 #include "MessageBox.h"
 #include "R08Conciliacao.h"
@@ -34,11 +36,10 @@ constexpr int kChaveLotes = 4;
 constexpr int kChaveLegendaDestinos = 5;
 constexpr int kChaveLegendaAnomalias = 6;
 
+constexpr int kClientWidth = 508, kClientHeight = 435;
+
 const QString kTodas = QStringLiteral("<Todas>");
 const QString kTodos = QStringLiteral("<Todos>");
-
-// The date editor shows its minimum as an empty mask: that is the "no date" value.
-const QDate kSemData(1752, 9, 14);
 
 // Lines of a memo whose trimmed text is not empty, untrimmed.
 QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
@@ -53,32 +54,53 @@ QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
     return lines;
 }
 
+QString naoInteiro(const QString& text) {
+    return QStringLiteral("'%1' não é um valor inteiro válido").arg(text);
+}
+
 // A whole number as the user typed it: leading blanks are accepted, trailing
 // blanks and other characters are not.
-qint32 paraInteiro(const QString& text) {
+std::optional<qint32> inteiro(const QString& text) {
     static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+$"));
     bool ok = wholeNumber.match(text).hasMatch();
     const qint32 value = ok ? text.trimmed().toInt(&ok) : 0;
-    if (!ok) {
-        throw data::Error(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
-    }
-    return value;
+    return ok ? std::optional<qint32>(value) : std::nullopt;
 }
 
-// Rewrites a scratch key from the lines: whole numbers or texts as typed.
-void gravarChave(int chave, const QStringList& lines, bool numeric) {
+qint32 paraInteiro(const QString& text) {
+    const std::optional<qint32> value = inteiro(text);
+    if (!value) {
+        throw data::Error(naoInteiro(text));
+    }
+    return *value;
+}
+
+// Rewrites a scratch key from a memo's filled lines: whole numbers or texts as
+// typed. A line that is no whole number stops it with an error that names the
+// field (its caption), and the focus goes back to the memo.
+void gravarChave(int chave, QPlainTextEdit* memo, const QLabel* caption, bool numeric) {
     DeleteClausulaIn(chave);
-    for (const QString& line : lines) {
-        InsertClausulaIn(chave, numeric ? TaggedValue::int32(paraInteiro(line)) : TaggedValue::text(line));
+    for (const QString& line : linhasPreenchidas(memo)) {
+        if (!numeric) {
+            InsertClausulaIn(chave, TaggedValue::text(line));
+            continue;
+        }
+        const std::optional<qint32> value = inteiro(line);
+        if (!value) {
+            memo->setFocus(Qt::OtherFocusReason);
+            throw data::Error(QStringLiteral("%1: %2").arg(caption->text(), naoInteiro(line)));
+        }
+        InsertClausulaIn(chave, TaggedValue::int32(*value));
     }
 }
 
 // Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
 // chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
 // Returns how many values the list holds.
-int montarFiltro(const QPlainTextEdit* memo, int chave, bool numeric, qint16& filtrar, QString& lista) {
+int montarFiltro(QPlainTextEdit* memo, const QLabel* caption, int chave, bool numeric, qint16& filtrar,
+                 QString& lista) {
+    gravarChave(chave, memo, caption, numeric);
     const QStringList lines = linhasPreenchidas(memo);
-    gravarChave(chave, lines, numeric);
     filtrar = lines.isEmpty() ? 0 : 1;
     lista = lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
     return int(lines.size());
@@ -144,7 +166,7 @@ TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* 
     : TCF_Print_Form7(parent), R08Datasets(mainConnection()) {
     setObjectName(QStringLiteral("F_RMapeamentoCamaraResfriamentoV7"));
     setWindowTitle(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
-    setClientSize(508, 435);
+    setClientSize(kClientWidth, kClientHeight);
     buildControls();
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
@@ -177,35 +199,40 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
     DBLookupComboBoxLinha->setObjectName(QStringLiteral("DBLookupComboBoxLinha"));
     DBLookupComboBoxLinha->setGeometry(left, 28, 470, 22);
     Label2 = newLabel(area, "Label2", QStringLiteral("Data do Abate"), QRect(left, 58, captionWidth, 16));
-    cxDateEditDataAbate = new QDateEdit(area);
+    cxDateEditDataAbate = new ui::DateEdit(area);
     cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
-    cxDateEditDataAbate->setGeometry(left, 76, 110, 22);
-    cxDateEditDataAbate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cxDateEditDataAbate->setCalendarPopup(true);
-    cxDateEditDataAbate->setMinimumDate(kSemData);
-    cxDateEditDataAbate->setSpecialValueText(QStringLiteral("  /  /    "));
-    cxDateEditDataAbate->setDate(kSemData);
+    cxDateEditDataAbate->setGeometry(left, 76, 120, 22);
 
     // Three memos side by side, each with its picker button at its top right and
-    // its status label right of the button.
-    constexpr int memoTop = 130, memoWidth = 81, memoHeight = 72, step = 160, buttonSize = 22;
-    auto column = [&](int i) { return left + i * step; };
+    // its status label right of the button, as wide as its longest text in its
+    // bold font: the columns spread as far as the window allows to make room.
+    constexpr int memoTop = 130, memoWidth = 81, memoHeight = 72, buttonSize = 22;
+    constexpr int statusLeft = memoWidth + 2 + buttonSize + 2;
+    lblDestinos = statusLabel(area, "lblDestinos", QRect());
+    txtLote = statusLabel(area, "txtLote", QRect());
+    txtCamara = statusLabel(area, "txtCamara", QRect());
+    const QFontMetrics status(txtLote->font());
+    const int statusWidth = std::max(status.horizontalAdvance(kTodas), status.horizontalAdvance(kTodos)) + 4;
+    const int step = std::max(160, statusLeft + statusWidth + 4);
+    const int columnsLeft = std::max(4, std::min(left, kClientWidth - 2 * step - statusLeft - statusWidth - 2));
+    auto column = [&](int i) { return columnsLeft + i * step; };
+    const QRect statusBox(statusLeft, memoTop + 4, statusWidth, 16);
     lblDestino =
         newLabel(area, "lblDestino", QStringLiteral("Habilitação"), QRect(column(0), memoTop - 18, 80, 16));
     edtDestinos = newMemo(area, "edtDestinos", QRect(column(0), memoTop, memoWidth, memoHeight));
     b_pesquisaDestino = pickerButton(area, "b_pesquisaDestino",
                                      QRect(column(0) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    lblDestinos = statusLabel(area, "lblDestinos", QRect(column(0) + memoWidth + 26, memoTop + 4, 50, 16));
+    lblDestinos->setGeometry(statusBox.translated(column(0), 0));
     lblLote = newLabel(area, "lblLote", QStringLiteral("Lote"), QRect(column(1), memoTop - 18, 80, 16));
     edtLote = newMemo(area, "edtLote", QRect(column(1), memoTop, memoWidth, memoHeight));
     btnLote =
         pickerButton(area, "btnLote", QRect(column(1) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    txtLote = statusLabel(area, "txtLote", QRect(column(1) + memoWidth + 26, memoTop + 4, 50, 16));
+    txtLote->setGeometry(statusBox.translated(column(1), 0));
     lblCamara = newLabel(area, "lblCamara", QStringLiteral("Câmara"), QRect(column(2), memoTop - 18, 80, 16));
     edtCamara = newMemo(area, "edtCamara", QRect(column(2), memoTop, memoWidth, memoHeight));
     btnCamara =
         pickerButton(area, "btnCamara", QRect(column(2) + memoWidth + 2, memoTop, buttonSize, buttonSize));
-    txtCamara = statusLabel(area, "txtCamara", QRect(column(2) + memoWidth + 26, memoTop + 4, 50, 16));
+    txtCamara->setGeometry(statusBox.translated(column(2), 0));
 
     chkExibirConformePara = new QCheckBox(QStringLiteral("Exibir Conforme Para"), area);
     chkExibirConformePara->setObjectName(QStringLiteral("chkExibirConformePara"));
@@ -230,6 +257,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
 
     connect(DBLookupComboBoxLinha, &QComboBox::activated, this,
             [this] { runHandler([this] { DBLookupComboBoxLinhaCloseUp(); }); });
+    connect(cxDateEditDataAbate, &ui::DateEdit::exited, this, [this] { cxDateEditDataAbateExit(); });
     connect(b_pesquisaDestino, &QToolButton::clicked, this,
             [this] { runHandler([this] { b_pesquisaDestinoClick(); }); });
     connect(btnLote, &QToolButton::clicked, this, [this] { runHandler([this] { btnLoteClick(); }); });
@@ -237,12 +265,41 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
 }
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbate() const {
-    const QDate date = cxDateEditDataAbate->date();
-    return date == kSemData ? QDate() : date;
+    return cxDateEditDataAbate->date();
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::setDataAbate(const QDate& date) {
-    cxDateEditDataAbate->setDate(date.isValid() ? date : kSemData);
+    cxDateEditDataAbate->setDate(date);
+}
+
+bool TF_RMapeamentoCamaraResfriamentoV7::conferirDataAbate() {
+    if (cxDateEditDataAbate->state() != ui::DateEdit::State::Invalid) {
+        return true;
+    }
+    cxDateEditDataAbate->setFocus(Qt::OtherFocusReason);
+    ui::showMessage(ui::MessageKind::Warning,
+                    QStringLiteral("%1: '%2' não é uma data válida.")
+                        .arg(Label2->text(), cxDateEditDataAbate->typedText()),
+                    this);
+    return false;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::cxDateEditDataAbateExit() {
+    // Closing the window is no leaving of the field: nothing is done with the date.
+    if (isVisible()) {
+        conferirDataAbate();
+    }
+}
+
+QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbateConferida() {
+    if (cxDateEditDataAbate->state() == ui::DateEdit::State::Invalid) {
+        // Leaving the field for a button has just told the user and put the focus back.
+        if (focusWidget() != cxDateEditDataAbate) {
+            conferirDataAbate();
+        }
+        throw EAbort();
+    }
+    return dataAbate();
 }
 
 double TF_RMapeamentoCamaraResfriamentoV7::linhaProducao() const {
@@ -344,6 +401,8 @@ void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
     QPlainTextEdit* memo, const QString& sql, void (TF_RMapeamentoCamaraResfriamentoV7::*exitHandler)()) {
     F_PesquisaGlobal7Report->parametrosPesquisa.Sql = sql;
     F_PesquisaGlobal7Report->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    // Each picker keeps its own search text: a search among destinations says nothing of lots.
+    F_PesquisaGlobal7Report->parametrosPesquisa.nomePesquisa = memo->objectName();
     const std::optional<QStringList> chosen = F_PesquisaGlobal7Report->Open();
     if (!chosen) {
         return;
@@ -356,25 +415,26 @@ void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::b_pesquisaDestinoClick() {
-    gravarChave(kChaveDestinos, linhasPreenchidas(edtDestinos), false);
+    gravarChave(kChaveDestinos, edtDestinos, lblDestino, false);
     pesquisar(edtDestinos, r08sql::pickerDestino(), &TF_RMapeamentoCamaraResfriamentoV7::edtDestinosExit);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnLoteClick() {
-    const QDate date = dataAbate();
+    const QDate date = dataAbateConferida();
     if (!date.isValid()) {
         ui::showMessage(ui::MessageKind::Warning,
                         QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "), this);
         return;
     }
-    gravarChave(kChaveLotes, linhasPreenchidas(edtLote), true);
+    gravarChave(kChaveLotes, edtLote, lblLote, true);
     pesquisar(edtLote, r08sql::pickerLote(codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
               &TF_RMapeamentoCamaraResfriamentoV7::edtLoteExit);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnCamaraClick() {
-    gravarChave(kChaveCamaras, linhasPreenchidas(edtCamara), true);
-    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), dataAbate()),
+    const QDate date = dataAbateConferida();
+    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
+    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), date),
               &TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit);
 }
 
@@ -392,12 +452,13 @@ void TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit() {
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroProcedencia() {
     contarNoCabecalho(ppRel, QStringLiteral("pplblProcedencia"),
-                      montarFiltro(edtDestinos, kChaveDestinos, false, filtrarProcedencia, listaProcedenciaFiltro));
+                      montarFiltro(edtDestinos, lblDestino, kChaveDestinos, false, filtrarProcedencia,
+                                   listaProcedenciaFiltro));
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroLote() {
     contarNoCabecalho(ppRel, QStringLiteral("pplblLote"),
-                      montarFiltro(edtLote, kChaveLotes, true, filtrarLote, listaLoteFiltro));
+                      montarFiltro(edtLote, lblLote, kChaveLotes, true, filtrarLote, listaLoteFiltro));
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {
@@ -416,12 +477,14 @@ void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {
 }
 
 bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
+    // A blank date is no date: the statements find nothing for it and the no-data message says so.
+    const QDate date = dataAbateConferida();
     montarFiltroProcedencia();
     montarFiltroLote();
-    gravarChave(kChaveCamaras, linhasPreenchidas(edtCamara), true);
+    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
     report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
     summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(chkExibirAssinatura->isChecked());
-    abrirRelatorio(linhaProducao(), dataAbate(), filtrarProcedencia, filtrarLote);
+    abrirRelatorio(linhaProducao(), date, filtrarProcedencia, filtrarLote);
     if (cds_Relatorio.isEmpty()) {
         ui::showMessage(ui::MessageKind::Information,
                         QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "), this);

@@ -17,7 +17,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -26,6 +25,10 @@ namespace report {
 class Band;
 class Image;
 }  // namespace report
+
+namespace ui {
+class DateEdit;
+}
 
 // The parameter window of report "R08 - Mapeamento de Câmaras de Resfriamento",
 // version 7: a production line and a slaughter date, optional lists of
@@ -42,7 +45,7 @@ public:
     QLabel* Label1;
     QComboBox* DBLookupComboBoxLinha;
     QLabel* Label2;
-    QDateEdit* cxDateEditDataAbate;
+    ui::DateEdit* cxDateEditDataAbate;
     QLabel* lblDestino;
     QPlainTextEdit* edtDestinos;
     QToolButton* b_pesquisaDestino;
@@ -84,7 +87,7 @@ public:
     // Print shows the printer dialog first; a program that prints without a user turns it off.
     bool mostrarDialogoImpressao = true;
 
-    // The slaughter date, invalid when the editor is empty.
+    // The slaughter date, invalid when the editor is blank or holds no real date.
     QDate dataAbate() const;
     void setDataAbate(const QDate& date);
     // The key of the chosen line (ID_LINHA_PRODUCAO), 0 when none.
@@ -93,6 +96,9 @@ public:
     // Window handlers.
     void FormShow();
     void DBLookupComboBoxLinhaCloseUp();
+    // Leaving the date: an impossible or unfinished date is refused with a
+    // message naming the field, and the focus goes back to it.
+    void cxDateEditDataAbateExit();
     void b_pesquisaDestinoClick();
     void btnLoteClick();
     void btnCamaraClick();
@@ -145,6 +151,12 @@ private:
     void pesquisar(QPlainTextEdit* memo, const QString& sql,
                    void (TF_RMapeamentoCamaraResfriamentoV7::*exitHandler)());
     void lerDataEmissao(const QVariant& codigoEmpresa, bool withBand);
+    // The date for an action: blank gives an invalid date; a date the editor
+    // refuses stops the action (EAbort) after telling the user once.
+    QDate dataAbateConferida();
+    // Refuses the date typed when it is no real date: false after the message,
+    // with the focus back in the field.
+    bool conferirDataAbate();
     QString codigoEmpresaTexto() const;
 
     // Chambers (ID_CAMARA) whose halves the current group has printed, and the

@@ -8,12 +8,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,7 @@
 #include "MessageBox.h"
 #include "NumEdit.h"
 #include "PdfText.h"
+#include "QtTranslations.h"
 #include "U_Preview7.h"
 #include "report/viewer/OutlineView.h"
 #include "report/viewer/ThumbnailView.h"
@@ -125,6 +129,166 @@ TEST_F(PreviewTest, ZoomListAndShortcuts) {
     EXPECT_EQ(QApplication::focusWidget(), &pageBox());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(m_window->isVisible());
+}
+
+// The page area as in document viewers: a click puts the focus there (also after a
+// search), and the page keys act on it.
+TEST_F(PreviewTest, ClickedPagesTakeThePageKeys) {
+    finish();
+    m_window->edtLocaliza->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(m_window->edtLocaliza, QStringLiteral("resumo"));
+    QTest::keyClick(m_window->edtLocaliza, Qt::Key_Return);
+    m_window->AdrockComboBox1->setCurrentText(QStringLiteral("150%"));  // a page taller than the view
+    QWidget* pages = viewer().viewport();
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->rect().center());
+    ASSERT_EQ(QApplication::focusWidget(), &viewer());
+
+    const int last = viewer().pageCount();
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+        int position;  // -1: the bottom of the page, -2: not checked
+    };
+    const std::vector<Step> steps = {
+        {Qt::Key_End, Qt::ControlModifier, last, -2},
+        {Qt::Key_Home, Qt::ControlModifier, 1, -2},
+        {Qt::Key_End, Qt::NoModifier, 1, -1},
+        {Qt::Key_PageDown, Qt::NoModifier, 2, 0},
+        {Qt::Key_Down, Qt::NoModifier, 2, viewer().verticalState().increment},
+        {Qt::Key_Home, Qt::NoModifier, 2, 0},
+        {Qt::Key_PageUp, Qt::NoModifier, 1, -1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        QTest::keyClick(&viewer(), step.key, step.modifiers);
+        EXPECT_EQ(viewer().absolutePageNo(), step.page);
+        EXPECT_EQ(pageBox().Value(), step.page);
+        const report::Viewer::ScrollState v = viewer().verticalState();
+        if (step.position == -1) {
+            EXPECT_GT(v.range - v.visible, 0);
+            EXPECT_EQ(v.position, v.range - v.visible);
+        } else if (step.position >= 0) {
+            EXPECT_EQ(v.position, step.position);
+        }
+    }
+    const int x = viewer().horizontalState().position;
+    m_window->AdrockComboBox1->setCurrentText(QStringLiteral("250%"));
+    QTest::mouseClick(pages, Qt::LeftButton, {}, pages->rect().center());
+    QTest::keyClick(&viewer(), Qt::Key_Right);
+    EXPECT_GT(viewer().horizontalState().position, x);
+
+    // From the find box too, once the search is done: the keys a one-line box has no use for.
+    m_window->edtLocaliza->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(m_window->edtLocaliza, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(viewer().absolutePageNo(), last);
+    QTest::keyClick(m_window->edtLocaliza, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(viewer().absolutePageNo(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), m_window->edtLocaliza);
+}
+
+TEST_F(PreviewTest, CtrlWheelAndCtrlPlusMinusStepThroughTheZoomList) {
+    auto wheel = [this](int delta, Qt::KeyboardModifiers modifiers) {
+        QWidget* pages = viewer().viewport();
+        const QPointF at = pages->rect().center();
+        QWheelEvent event(at, pages->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pages, &event);
+    };
+    m_window->AdrockComboBox1->setCurrentText(QStringLiteral("100%"));
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(viewer().zoomPercentage(), 150);
+    EXPECT_EQ(m_window->AdrockComboBox1->currentText(), QStringLiteral("150%"));
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(viewer().zoomPercentage(), 200);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(viewer().zoomPercentage(), 250);
+    EXPECT_EQ(m_window->AdrockComboBox1->currentText(), QStringLiteral("250%"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Plus, Qt::ControlModifier);  // the largest already
+    EXPECT_EQ(viewer().zoomPercentage(), 250);
+    for (const char* expected : {"200%", "150%", "100%", "75%", "50%", "25%"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Minus, Qt::ControlModifier);
+        EXPECT_EQ(m_window->AdrockComboBox1->currentText(), QString::fromLatin1(expected));
+    }
+    wheel(-120, Qt::ControlModifier);  // "10%" would show 25 % again: no step
+    EXPECT_EQ(viewer().zoomPercentage(), 25);
+    EXPECT_EQ(pageBox().text(), QStringLiteral("1"));  // the minus went to no box
+
+    // From page width, the first step is the next larger item; the plain wheel only scrolls.
+    m_window->AdrockComboBox1->setCurrentText(QStringLiteral("Largura da Página"));
+    const int shown = viewer().shownPercentage();
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(viewer().zoomSetting(), report::ZoomSetting::PageWidth);
+    wheel(120, Qt::ControlModifier);
+    EXPECT_EQ(viewer().zoomSetting(), report::ZoomSetting::Percentage);
+    EXPECT_GT(viewer().zoomPercentage(), shown);
+}
+
+TEST_F(PreviewTest, ShiftEnterInTheFindBoxSearchesBack) {
+    finish();
+    QLineEdit& find = *m_window->edtLocaliza;
+    find.setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(&find, QStringLiteral("meias carcacas na camara"));
+    const int chambers = int(m_sample->data().chambers.size());
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        int hit;
+    } steps[] = {{Qt::NoModifier, 0}, {Qt::NoModifier, 1}, {Qt::ShiftModifier, 0},
+                 {Qt::ShiftModifier, chambers - 1}, {Qt::NoModifier, 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(&find, Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(viewer().currentHighlight(), step.hit);
+    }
+}
+
+TEST_F(PreviewTest, TheOutlineMarksTheNodeOfThePageShown) {
+    finish();
+    QTreeWidget& tree = *m_window->tvIndice;
+    const auto& outline = viewer().document()->outline();
+    ASSERT_GE(outline.size(), 3u);
+    m_window->SpeedButton6->click();
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(tree.topLevelItemCount() - 1));  // "Resumo"
+    // A page inside a chamber's group, not its first: the chamber's node.
+    viewer().gotoPage(outline[1].page + 2);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(1));
+    // Under an open node, the page's own node.
+    tree.topLevelItem(1)->setExpanded(true);
+    viewer().gotoPage(outline[1].lastPage + 1);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(1)->child(tree.topLevelItem(1)->childCount() - 1));
+    QTest::keyClick(&pageBox(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(tree.currentItem(), tree.topLevelItem(0));
+}
+
+// The save dialog the user sees speaks Portuguese once Qt's own translations are loaded, as the host,
+// r08-report and the module's own application object load them.
+TEST_F(PreviewTest, TheSaveDialogIsInPortuguese) {
+    QTranslator* portuguese = core::installQtTranslations();
+    ASSERT_NE(portuguese, nullptr) << "qt6-translations-l10n is not installed";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Save"), QStringLiteral("&Salvar"));
+    finish();
+    TCF_Preview7 fresh;  // with the platform's file dialog
+    fresh.attach(m_sample->report());
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fresh));
+    QStringList texts;
+    ui::CloseDialogHelper look([&](QDialog& dialog) {
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+            if (auto* label = dialog.findChild<QLabel*>(QLatin1String(name))) {
+                texts.append(label->text());
+            }
+        }
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            texts.append(button->text());
+        }
+    });
+    fresh.B_SalvaPDF->click();
+    QCoreApplication::removeTranslator(portuguese);
+    delete portuguese;
+    ASSERT_TRUE(look.handled());
+    EXPECT_TRUE(texts.contains(QStringLiteral("Procurar em:"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Nome do arquivo:"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("&Salvar"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
 }
 
 TEST_F(PreviewTest, PastedDecimalPageIsAnErrorAndTheWindowStays) {

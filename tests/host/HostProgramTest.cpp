@@ -74,6 +74,16 @@ TEST(HostProgramTest, RefusedLoginIsReportedWithoutThePassword) {
     EXPECT_EQ(exitCode, 1);
 }
 
+// Qt's own texts in the host's application are Brazilian Portuguese, as the module's are.
+TEST(HostProgramTest, QtsOwnTextsArePortuguese) {
+    QProcess host;
+    host.start(QStringLiteral(R08_HOST_PROGRAM), {QStringLiteral("--help")});
+    ASSERT_TRUE(host.waitForFinished(60000));
+    const QString help = QString::fromUtf8(host.readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Uso: "))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("\nOpções:\n"))) << help.toStdString();
+}
+
 TEST(HostConnectionTextTest, PasswordIsMaskedForDisplayAndRestoredForTheCall) {
     const QString text = QStringLiteral("SERVER NAME=s\r\nPASSWORD=abc\r\n");
     const ConnectionText::Masked masked = ConnectionText::hidePasswords(text);

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -200,7 +199,7 @@ TEST_F(R08WindowTest, ActionStopsOnAChamberLineThatIsNoWholeNumber) {
     window->B_Visualiza->click();
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Error);
-    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("'12a' não é um valor inteiro válido"));
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Câmara: '12a' não é um valor inteiro válido"));
 }
 
 TEST_F(R08WindowTest, NoDataShowsTheMessage) {

@@ -111,6 +111,18 @@ struct FailureCase {
 
 class ReportToolFailureTest : public ReportToolTest, public ::testing::WithParamInterface<FailureCase> {};
 
+// Qt's own texts (the command-line parser's) are Brazilian Portuguese, as the program's are.
+TEST(ReportToolLanguageTest, HelpAndUnknownOptionsSpeakPortuguese) {
+    const Result help = runReport({QStringLiteral("--help")}, Via::Nowhere);
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = QString::fromUtf8(help.out);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Uso: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nOpções:\n"))) << text.toStdString();
+    const Result unknown = runReport({QStringLiteral("--desconhecida")}, Via::Nowhere);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("Opção desconhecida"))) << unknown.err.toStdString();
+}
+
 TEST_P(ReportToolFailureTest, EndsWithItsCodeAndMessageAndLeavesTheOutputAlone) {
     const FailureCase& c = GetParam();
     const QByteArray before = "o mapeamento arquivado antes";

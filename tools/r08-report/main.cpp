@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "QtTranslations.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The plant's client machines run with Brazilian Portuguese regional settings, as the host does.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    core::installQtTranslations();
     QApplication::setApplicationName(QStringLiteral("r08-report"));
     QApplication::setApplicationVersion(QStringLiteral(R08_VERSION));
 

@@ -19,6 +19,7 @@ OutlineView::OutlineView(Viewer* viewer, QWidget* parent) : QTreeWidget(parent),
     setExpandsOnDoubleClick(true);
     connect(m_viewer, &Viewer::documentChanged, this, &OutlineView::rebuild);
     connect(m_viewer, &Viewer::pagesLaidOut, this, &OutlineView::update);
+    connect(m_viewer, &Viewer::pageChanged, this, &OutlineView::followPage);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         m_viewer->gotoPage(pageOf(item));
         emit pageChosen();
@@ -65,6 +66,33 @@ void OutlineView::update() {
         node->setData(0, kPageRole, entry.page + 1);
         node->setToolTip(0, entry.caption);
         addPages(node, entry.page, std::min(entry.lastPage, ready - 1));
+    }
+    followPage();
+}
+
+void OutlineView::followPage() {
+    const int page = m_viewer->absolutePageNo();
+    if (pageOf(currentItem()) == page) {
+        return;  // the node the user chose, or one already marked, leads here
+    }
+    QTreeWidgetItem* entry = nullptr;
+    for (int i = 0; i < topLevelItemCount() && pageOf(topLevelItem(i)) <= page; ++i) {
+        entry = topLevelItem(i);
+    }
+    if (!entry) {
+        return;
+    }
+    QTreeWidgetItem* shown = entry;
+    if (entry->isExpanded()) {
+        for (int i = 0; i < entry->childCount(); ++i) {
+            if (pageOf(entry->child(i)) == page) {
+                shown = entry->child(i);
+            }
+        }
+    }
+    if (currentItem() != shown) {
+        setCurrentItem(shown);
+        scrollToItem(shown);
     }
 }
 

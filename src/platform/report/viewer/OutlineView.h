@@ -8,7 +8,8 @@ class Viewer;
 
 // The outline of the report shown in a viewer: one node per entry the report
 // named (a chamber, the summary), each with a node per page it covers. It fills
-// in while pages are laid out; a click on a node shows its page.
+// in while pages are laid out; a click on a node shows its page, and the node
+// of the page shown is marked as the pages are turned.
 class OutlineView : public QTreeWidget {
     Q_OBJECT
 public:
@@ -25,6 +26,8 @@ private:
     void rebuild();
     void update();
     void addPages(QTreeWidgetItem* node, int from, int to);
+    // Marks the node of the page shown: its page under an open entry, else the entry.
+    void followPage();
 
     Viewer* m_viewer;
     int m_entries = 0;  // entries shown so far

@@ -27,6 +27,10 @@ double PageGeometry::scale() const {
     return clampPercentage(percentage) / 100.0 * dpi / 25.4;
 }
 
+int PageGeometry::shownPercentage() const {
+    return int(std::lround(scale() * 25.4 / dpi * 100));
+}
+
 QSize PageGeometry::pageSize() const {
     const double s = scale();
     return QSize(int(std::lround(pageMm.width() * s)), int(std::lround(pageMm.height() * s)));

@@ -26,6 +26,8 @@ struct PageGeometry {
 
     // Pixels per millimetre.
     double scale() const;
+    // The zoom as a percentage of the paper's size, whatever the zoom setting.
+    int shownPercentage() const;
     QSize pageSize() const;
     QSize contentSize() const;
     // The scroll position that shows a page (0-based) at the top of the view.

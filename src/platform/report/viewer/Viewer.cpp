@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
@@ -334,6 +335,18 @@ void Viewer::keyPressEvent(QKeyEvent* event) {
     if (!handlePageKey(event->key(), event->modifiers())) {
         QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+void Viewer::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta != 0) {
+        emit zoomStepRequested(delta > 0 ? 1 : -1);
+    }
+    event->accept();
 }
 
 void Viewer::print() {

@@ -78,6 +78,8 @@ public:
     void setZoomPercentage(int percentage);
     // Screen pixels per millimetre of paper at the current zoom.
     double scale() const;
+    // The zoom as a percentage, also under page width or whole page.
+    int shownPercentage() const { return m_geometry.shownPercentage(); }
 
     QString statusText() const { return m_status; }
 
@@ -113,12 +115,16 @@ signals:
     void documentChanged();
     // More pages are laid out (pageCount() tells how many).
     void pagesLaidOut();
+    // Ctrl and the wheel over the pages: one zoom step in (1) or out (-1); the
+    // window that owns the zoom choices takes the step.
+    void zoomStepRequested(int direction);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void generateNext();
