@@ -20,7 +20,12 @@ const QColor kSilver(192, 192, 192);
 constexpr double kHeaderHeight = 42.3;
 constexpr double kLogoWidth = 40.7;
 constexpr double kLogoHeight = 15.3;
-constexpr double kHalvesColumnWidth = 145.325;
+constexpr int kListLines = 8;
+// The halves list's two columns share the width inside the margins; its cells
+// were drawn for columns of 145.325 mm, which put the second past the right
+// margin, and keep those proportions.
+constexpr double kHalvesColumnWidth = kWidth / 2;
+constexpr double kHalvesCellScale = kHalvesColumnWidth / 145.325;
 constexpr double kHalvesHeaderHeight = 6.6;
 constexpr double kHalfRowHeight = 3.4;
 constexpr double kLotTotalHeight = 3.2;
@@ -83,7 +88,9 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
     b.add<Shape>(QStringLiteral("ppShape9"), QRectF(0, 16.3, kWidth, 25.5))->setStretchWithParent(true);
 
     // Captions right-aligned in one column, values beside them; the two lists the
-    // user typed may wrap, and the lines below move down with them.
+    // user typed may wrap, and the lines below move down with them. A list longer
+    // than kListLines lines ends in an ellipsis, so that the header leaves the page
+    // room for its body however long the list.
     constexpr double captionLeft = 2, captionWidth = 28, valueLeft = 31, valueWidth = 129, lineHeight = 4;
     auto top = [](int line) { return 17.5 + line * 4.3; };
     auto value = [&](int line) { return QRectF(valueLeft, top(line), valueWidth, lineHeight); };
@@ -97,6 +104,7 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
         Label* list = label(b, name, value(int(values.size())), QString());
         list->setWordWrap(true);
         list->setStretch(true);
+        list->setMaxLines(kListLines);
         values.push_back(list);
     }
     values.push_back(
@@ -164,6 +172,20 @@ void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
     label(b, QStringLiteral("ppLabel25"), QRectF(2, 12.5, 36, 4), QStringLiteral("Identificação dos Lotes:"),
           font(8, true));
 
+    // Later pages of the chamber name it on a bar like the header's first row.
+    Band& more = g.continuation();
+    more.setName(QStringLiteral("ppContinuacaoCamara"));
+    more.setHeight(6.5);
+    box(more, QStringLiteral("ppShapeContinuacao"), QRectF(0.5, 1, 228, 5), kSilver)->setPen(QColor());
+    label(more, QStringLiteral("ppLabelContinuacao"), QRectF(2, 1.5, 27, 4), QStringLiteral("Câmara:"),
+          font(8, true), captionAlign);
+    Label* continued = label(more, QStringLiteral("ppLabelCamaraContinuacao"), QRectF(30, 1.5, 195, 4),
+                             QString(), font(8, true));
+    more.setBeforePrint([master, continued](Band&) {
+        continued->setCaption(master->value(QStringLiteral("CAMARA")).toString() +
+                              QStringLiteral(" (continuação)"));
+    });
+
     SubReport* grid =
         b.add<SubReport>(QStringLiteral("ppSubReport1"), QRectF(39, 12, v.lotColumns * v.lotColumnWidth, 4));
     ChildReport& child = grid->report();
@@ -213,7 +235,8 @@ void halvesList(Report& ppRel, const Pipelines& p, const Variant& v) {
     row.setHeight(kHalfRowHeight);
     double x = 0;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const Column& c = columns[i];
+        Column c = columns[i];
+        c.width *= kHalvesCellScale;
         const bool status = i + 1 == columns.size();
         ItemContainer* head = &header;
         ItemContainer* cell = &row;
@@ -324,7 +347,8 @@ void summary(Report& ppRel, const Pipelines& p) {
     constexpr size_t firstSummed = 4;
     constexpr double totalsRowHeight = 5;
 
-    Band& title = child.title();
+    // The headings top every page the summary runs onto.
+    Band& title = child.columnHeader();
     title.setHeight(kSummaryTitleHeight);
     Band& row = child.detail();
     row.setName(QStringLiteral("ppDetailBand5"));

@@ -225,17 +225,20 @@ QString linhaProducao(const data::Dialect& d) {
 }
 
 QString relatorio(const data::Dialect& d) {
-    // The chamber's last opening of the day: a chamber opened twice on one day is
-    // still one chamber of the report.
+    // A chamber opened twice on one day is still one chamber of the report, with
+    // the opening that sorts first by DATA (its closing, or the server's clock
+    // while open), the earlier one on a tie: the header of the chamber's group.
+    const QString fechamento = QStringLiteral("COALESCE(%1.DATA_FECHAMENTO_CAMARA, %2)");
     const QString abertura =
         QStringLiteral(
             "LEFT JOIN ZANTO_PEC.HISTORICO_ABERTURA_CAMARA H\n"
             "         ON H.ID_CAMARA = C.ID_CAMARA AND H.DATA_ABATE = %1\n"
             "        AND NOT EXISTS (SELECT 1 FROM ZANTO_PEC.HISTORICO_ABERTURA_CAMARA HL\n"
             "                         WHERE HL.ID_CAMARA = H.ID_CAMARA AND HL.DATA_ABATE = H.DATA_ABATE\n"
-            "                           AND HL.ID_HISTORICO_ABERTURA_CAMARA > "
-            "H.ID_HISTORICO_ABERTURA_CAMARA)")
-            .arg(pDataAbate);
+            "                           AND (%2 < %3 OR (%2 = %3 AND HL.ID_HISTORICO_ABERTURA_CAMARA < "
+            "H.ID_HISTORICO_ABERTURA_CAMARA)))")
+            .arg(pDataAbate, fechamento.arg(QStringLiteral("HL"), d.serverClock),
+                 fechamento.arg(QStringLiteral("H"), d.serverClock));
     const QString sif = d.concat(
         {QStringLiteral("'Serviço de Inspeção Federal - '"),
          QStringLiteral("CASE WHEN LP.SIF IS NOT NULL AND LP.LOCAL_PRODUCAO IS NOT NULL THEN %1 ELSE %2 END")

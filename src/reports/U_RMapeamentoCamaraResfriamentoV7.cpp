@@ -97,12 +97,19 @@ void gravarChave(int chave, QPlainTextEdit* memo, const QLabel* caption, bool nu
 
 // Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
 // chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
-void montarFiltro(QPlainTextEdit* memo, const QLabel* caption, int chave, bool numeric, qint16& filtrar,
-                  QString& lista) {
+// Returns how many values the list holds.
+int montarFiltro(QPlainTextEdit* memo, const QLabel* caption, int chave, bool numeric, qint16& filtrar,
+                 QString& lista) {
     gravarChave(chave, memo, caption, numeric);
     const QStringList lines = linhasPreenchidas(memo);
     filtrar = lines.isEmpty() ? 0 : 1;
     lista = lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
+    return int(lines.size());
+}
+
+// A list too long for the page header ends in an ellipsis and the count of its values.
+void contarNoCabecalho(report::Report& ppRel, const QString& label, int itens) {
+    ppRel.find<report::Label>(label)->setElision(QStringLiteral("… (%1 itens)").arg(itens));
 }
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
@@ -446,11 +453,14 @@ void TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit() {
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroProcedencia() {
-    montarFiltro(edtDestinos, lblDestino, kChaveDestinos, false, filtrarProcedencia, listaProcedenciaFiltro);
+    contarNoCabecalho(ppRel, QStringLiteral("pplblProcedencia"),
+                      montarFiltro(edtDestinos, lblDestino, kChaveDestinos, false, filtrarProcedencia,
+                                   listaProcedenciaFiltro));
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroLote() {
-    montarFiltro(edtLote, lblLote, kChaveLotes, true, filtrarLote, listaLoteFiltro);
+    contarNoCabecalho(ppRel, QStringLiteral("pplblLote"),
+                      montarFiltro(edtLote, lblLote, kChaveLotes, true, filtrarLote, listaLoteFiltro));
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {

@@ -587,6 +587,139 @@ const std::vector<LayoutCase> kCases = {
          EXPECT_NEAR(b[0].rect.height(), b[1].rect.height(), kTol);
          EXPECT_NEAR(b[2].rect.height(), b[1].rect.height(), kTol);
      }},
+    {"a hidden region at the bottom of a band takes no space",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         Band& d = t.report.detail();
+         d.setHeight(10);
+         text(d, QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         Region* signature = d.add<Region>(QStringLiteral("signature"), QRectF(0, 5, 50, 5));
+         signature->add<Label>(QStringLiteral("sign"), QRectF(0, 5, 50, 5), QStringLiteral("Assinatura"));
+         signature->setVisible(false);
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(pageTexts(doc, 0), QStringList({"r1", "r2", "r3"}));
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r2"))->pos.y(), 5, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r3"))->pos.y(), 10, kTol);
+     }},
+    {"a kept-together legend above a hidden region stays on the page where it fits",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 7));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(10);
+         text(t.report.detail(), QRectF(0, 0, 50, 10), p, QStringLiteral("NAME"));
+         // The legend grows from 10 to 25 mm; the band's design leaves a gap and a
+         // hidden signature below it, 30 mm left on the page.
+         Band& s = t.report.summary();
+         s.setHeight(40);
+         legend(t, s, 1, 0, 5);
+         Region* signature = s.add<Region>(QStringLiteral("signature"), QRectF(0, 25, 50, 15));
+         signature->setShiftWithParent(true);
+         signature->add<Label>(QStringLiteral("sign"), QRectF(0, 30, 50, 5), QStringLiteral("Assinatura"));
+         signature->setVisible(false);
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 1);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("Legenda 1"))->pos.y(), 70, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("x1.5"))->pos.y(), 91, kTol);
+     }},
+    {"a group footer never starts a column alone: the lot's last row goes with it",
+     [](TestReport& t) {
+         ChildReport& child = twoColumnList(t, lots(t, {8, 1, 1}));
+         Group& lot = child.addGroup(QStringLiteral("LOT"));
+         lot.footer().setHeight(5);
+         lot.footer().add<Label>(QStringLiteral("total"), QRectF(0, 0, 50, 5), QStringLiteral("Total"));
+     },
+     [](const Document& doc) {
+         // a1..a8 and their total fill 85 mm of the 95 below the header: b1 would fit, its total not.
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("b1"))->pos.x(), 50, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("b1"))->pos.y(), 5, kTol);
+         const auto totals = runs(doc, 0, QStringLiteral("Total"));
+         ASSERT_EQ(totals.size(), 3u);
+         EXPECT_NEAR(totals[1]->pos.x(), 50, kTol);
+         EXPECT_NEAR(totals[1]->pos.y(), 15, kTol);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("c1"))->pos.y(), 20, kTol);
+     }},
+    {"a group's continuation band tops each later page of the group, below the page header",
+     [](TestReport& t) {
+         std::vector<QList<QVariant>> rows;
+         for (int i = 1; i <= 30; ++i) {
+             rows.push_back({i <= 25 ? 1 : 2, QStringLiteral("r%1").arg(i)});
+         }
+         auto* p = t.data({QStringLiteral("G"), QStringLiteral("NAME")}, std::move(rows));
+         t.report.setDataPipeline(p);
+         t.report.pageHeader().setHeight(5);
+         t.report.pageHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Topo"));
+         Group& g = t.report.addGroup(QStringLiteral("G"));
+         g.setNewPage(true);
+         g.header().setHeight(5);
+         text(g.header(), QRectF(0, 0, 50, 5), p, QStringLiteral("G"))
+             ->setDisplayFormat(QStringLiteral("\"Grupo \"0"));
+         g.continuation().setHeight(5);
+         text(g.continuation(), QRectF(0, 0, 50, 5), p, QStringLiteral("G"))
+             ->setDisplayFormat(QStringLiteral("\"Grupo \"0\" (continuação)\""));
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         // Page 0: header, group header and 18 rows; page 1: the other 7 under the bar.
+         ASSERT_EQ(doc.pageCount(), 3);
+         EXPECT_EQ(pageTexts(doc, 0).mid(0, 3), QStringList({"Topo", "Grupo 1", "r1"}));
+         EXPECT_EQ(pageTexts(doc, 1).mid(0, 3), QStringList({"Topo", "Grupo 1 (continuação)", "r19"}));
+         EXPECT_NEAR(runs(doc, 1, QStringLiteral("Grupo 1 (continuação)")).at(0)->pos.y(), 5, kTol);
+         EXPECT_NEAR(runs(doc, 1, QStringLiteral("r19")).at(0)->pos.y(), 10, kTol);
+         EXPECT_EQ(pageTexts(doc, 2), QStringList({"Topo", "Grupo 2", "r26", "r27", "r28", "r29", "r30"}));
+     }},
+    {"a kept-together subreport's column header tops every page it runs onto",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), 30));
+         SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
+         sub->setMode(SubReport::Mode::Flow);
+         sub->setKeepTogether(true);
+         ChildReport& child = sub->report();
+         child.setDataPipeline(p);
+         child.columnHeader().setHeight(5);
+         child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
+         child.detail().setHeight(5);
+         text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+     },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 2);
+         for (int page = 0; page < 2; ++page) {
+             ASSERT_EQ(runs(doc, page, QStringLiteral("Títulos")).size(), 1u) << page;
+             EXPECT_NEAR(runs(doc, page, QStringLiteral("Títulos"))[0]->pos.y(), 0, kTol) << page;
+         }
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("s20"))->pos.y(), 5, kTol);
+     }},
+    {"lists print as typed, wrap at blanks and end in an ellipsis past their line limit",
+     [](TestReport& t) {
+         Band& h = t.report.pageHeader();
+         h.setHeight(20);
+         auto list = [&](const QString& name, double top, const QString& caption, int maxLines) {
+             Label* l = h.add<Label>(name, QRectF(0, top, 40, 4), caption);
+             l->setWordWrap(true);
+             l->setStretch(true);
+             l->setMaxLines(maxLines);
+             l->setElision(QStringLiteral("… (40 itens)"));
+         };
+         list(QStringLiteral("typed"), 0, QStringLiteral(" UE,  CHI"), 0);
+         QStringList many;
+         for (int i = 1; i <= 40; ++i) {
+             many << QString::number(100 + i);
+         }
+         list(QStringLiteral("long"), 10, many.join(QStringLiteral(", ")), 2);
+     },
+     [](const Document& doc) {
+         const QStringList texts = pageTexts(doc, 0);
+         ASSERT_EQ(texts.size(), 3);
+         EXPECT_EQ(texts[0], QStringLiteral(" UE,  CHI"));
+         EXPECT_TRUE(texts[1].startsWith(QStringLiteral("101, 102,"))) << texts[1].toStdString();
+         EXPECT_FALSE(texts[2].startsWith(QLatin1Char(' ')));
+         EXPECT_TRUE(texts[2].endsWith(QStringLiteral(", … (40 itens)"))) << texts[2].toStdString();
+         TextMeasure measure;
+         EXPECT_LE(measure.width(FontStyle(), texts[2]), 40 + 1e-4);
+     }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutCasesTest, ::testing::ValuesIn(kCases),

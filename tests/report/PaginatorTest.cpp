@@ -35,6 +35,7 @@ struct Op {
     std::vector<double> breaks;  // Place: break offsets
     std::vector<double> fallbackBreaks;
     std::vector<std::pair<double, double>> solid;
+    std::vector<BlockExtent> extents = {};  // Unit: blocks with more than a height
 };
 
 Op push(std::vector<double> xs, double header = 0) {
@@ -49,6 +50,23 @@ Op block(double h, std::vector<double> breaks = {}, std::vector<double> fallback
 }
 Op unit(std::vector<double> heights) {
     return {Op::Unit, std::move(heights), 0, {}, {}, {}};
+}
+// A unit of blocks given whole.
+Op unitOf(std::vector<BlockExtent> extents) {
+    return {Op::Unit, {}, 0, {}, {}, {}, std::move(extents)};
+}
+BlockExtent blankBelow(double h, double blankFrom) {
+    BlockExtent e{h, {}, {}, {}};
+    e.blankFrom = blankFrom;
+    return e;
+}
+BlockExtent keptWithPrevious(double h) {
+    BlockExtent e{h, {}, {}, {}};
+    e.keepWithPrevious = true;
+    return e;
+}
+Op placeExtent(BlockExtent extent) {
+    return unitOf({std::move(extent)});
 }
 Op breakPage() {
     return {Op::BreakPage, {}, 0, {}, {}, {}};
@@ -92,7 +110,7 @@ QStringList run(const Case& c) {
                 slices = paginator.place(BlockExtent{op.values[0], op.breaks, op.fallbackBreaks, op.solid});
                 break;
             case Op::Unit: {
-                std::vector<BlockExtent> extents;
+                std::vector<BlockExtent> extents = op.extents;
                 for (double h : op.values) {
                     extents.push_back(BlockExtent{h, {}, {}, {}});
                 }
@@ -167,6 +185,24 @@ const std::vector<Case> kCases = {
      {push({0}), block(50), block(60, {}, {30}), block(100, {}, {20, 50, 70}), block(30)},
      {"open0", "p0 c0 x0 y10 0-50", "close0", "open1", "p1 c0 x0 y10 0-60", "close1", "open2",
       "p1 c0 x0 y70 0-20", "p2 c0 x0 y10 20-100", "close2", "open3", "p3 c0 x0 y10 0-30", "close3"}},
+    {"only blank space runs past the column's end: the block stays, the column ends with it",
+     {push({0}), block(60), placeExtent(blankBelow(40, 25)), block(10)},
+     {"open0", "p0 c0 x0 y10 0-60", "p0 c0 x0 y70 0-30", "close0", "open1", "p1 c0 x0 y10 0-10", "close1"}},
+    {"a unit whose content fits without its blank tail does not move",
+     {push({0}), block(60), unitOf({BlockExtent{10, {}, {}, {}}, blankBelow(30, 15)})},
+     {"open0", "p0 c0 x0 y10 0-60", "p0 c0 x0 y70 0-10", "p0 c0 x0 y80 0-20", "close0"}},
+    {"a unit split where it stands never leaves a footer alone at the top of a page",
+     {push({0}), block(60), unitOf({BlockExtent{15, {}, {}, {}}, BlockExtent{15, {}, {}, {}},
+                                    BlockExtent{15, {}, {}, {}}, BlockExtent{15, {}, {}, {}},
+                                    BlockExtent{15, {}, {}, {}}, BlockExtent{15, {}, {}, {}},
+                                    BlockExtent{15, {}, {}, {}}, BlockExtent{15, {}, {}, {}},
+                                    keptWithPrevious(5)})},
+     {"open0", "p0 c0 x0 y10 0-60", "close0", "open1", "close1", "open2", "p0 c0 x0 y70 0-15",
+      "p0 c0 x0 y85 0-15", "p1 c0 x0 y10 0-15", "p1 c0 x0 y25 0-15", "p1 c0 x0 y40 0-15",
+      "p1 c0 x0 y55 0-15", "p1 c0 x0 y70 0-15", "p2 c0 x0 y10 0-15", "p2 c0 x0 y25 0-5", "close2"}},
+    {"a footer that fits with its last row stays in the column",
+     {push({0}), block(70), unitOf({BlockExtent{15, {}, {}, {}}, keptWithPrevious(5)})},
+     {"open0", "p0 c0 x0 y10 0-70", "p0 c0 x0 y80 0-15", "p0 c0 x0 y95 0-5", "close0"}},
     {"a forced cut moves up to the top of the text it would run through",
      {push({0}), block(150, {}, {}, {{0, 5}, {84, 88}, {86, 93}, {93, 97}})},
      {"open0", "close0", "open1", "p0 c0 x0 y10 0-84", "p1 c0 x0 y10 84-150", "close1"}},

@@ -49,7 +49,7 @@ INSERT INTO zanto_mat.endereco_almoxarifado (id_endereco_almoxarifado, codigo_al
   SELECT id_camara * 10 + k, CASE WHEN id_camara = 20 THEN 20 ELSE 10 END, id_camara
     FROM zanto_mat.camara, generate_series(1, 2) k;
 INSERT INTO zanto_pec.historico_abertura_camara VALUES
-  (1, 1, '2026-12-14', '2026-12-15 06:30', 1), (2, 1, '2026-12-14', NULL, 0),
+  (1, 1, '2026-12-14', '2026-12-14 23:30', 1), (2, 1, '2026-12-14', NULL, 0),
   (3, 2, '2026-12-14', '2026-12-15 07:00', 1), (4, 20, '2026-12-14', NULL, 1), (5, 2, '2026-12-13', NULL, 0);
 INSERT INTO zanto_pec.destino_abate (id_destino_abate, sigla, descricao, tipo_destino, prioridade, limite_ph) VALUES
   (1, 'UE', 'União Europeia', 'P', 1, 5.80), (2, 'CHI', 'China', 'P', 2, 6.00), (3, 'MI', 'Mercado Interno', 'P', 3, NULL),
@@ -164,12 +164,12 @@ TEST_F(R08DatasetsTest, MasterListHasOneRowPerActiveCoolingChamberWithHalvesOfTh
     R08Datasets& r = *m_datasets;
     r.abrirRelatorio(1, kDia, 0, 0);
     // Chamber 2 holds only the B half of carcass 1; chamber 1 was opened twice and
-    // shows its last opening; chamber 10 has no opening. The inactive chamber and
-    // the tunnel are left out.
+    // shows the opening that sorts first by its closing (an open one by the server's
+    // clock); chamber 10 has no opening. The inactive chamber and the tunnel are left out.
     EXPECT_EQ(linhas(r.cds_Relatorio, {QStringLiteral("CAMARA"), QStringLiteral("NUMERO_CAMARA"),
                                        QStringLiteral("DATA_FECHAMENTO_CAMARA"),
                                        QStringLiteral("DESC_MATURACAO"), QStringLiteral("TOTAL_CAMARA")}),
-              (QStringList{QStringLiteral("1 - Câmara 1|1|null|SEM MATURAÇÃO|3"),
+              (QStringList{QStringLiteral("1 - Câmara 1|1|2026-12-14T23:30:00|MATURAÇÃO|3"),
                            QStringLiteral("2 - Câmara 2|2|2026-12-15T07:00:00|MATURAÇÃO|1"),
                            QStringLiteral("10 - Câmara 10|10|null|SEM MATURAÇÃO|2")}));
     r.cds_Relatorio.first();

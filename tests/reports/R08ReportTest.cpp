@@ -99,6 +99,19 @@ protected:
         return report::LayoutEngine::layout(window->ppRel);
     }
 
+    // Chamber 2 opened again on the day, closing after its first opening and
+    // without maturation: the first opening, by the closing date, heads the chamber.
+    std::shared_ptr<report::Document> generateWithALaterOpening() {
+        testdb::Connection admin;
+        admin.exec(
+            QStringLiteral("INSERT INTO zanto_pec.historico_abertura_camara VALUES "
+                           "(4, 1, DATE '2026-12-14', TIMESTAMP '2026-12-16 22:00:00', 0)"));
+        auto doc = generate();
+        admin.exec(QStringLiteral(
+            "DELETE FROM zanto_pec.historico_abertura_camara WHERE id_historico_abertura_camara = 4"));
+        return doc;
+    }
+
     core::ScopedClock clock{QDateTime(kDay, QTime(9, 30))};
     ModuleSession session;
     ui::MessageRecorder messages;
@@ -279,17 +292,41 @@ TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
     EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("1,  2"));
     ASSERT_EQ(doc->pageCount(), 2);  // chamber 2 only (lot 2's B half in chamber 10 is ARAB)
     const QStringList first = pageTexts(*doc, 0);
-    EXPECT_TRUE(first.contains(QStringLiteral("UE, CHI")));  // the header's memo wraps at single blanks
-    EXPECT_TRUE(first.contains(QStringLiteral("1, 2")));
+    // The header prints the lists as typed: the blank before " CHI" stays, though
+    // that destination matches no code.
+    EXPECT_TRUE(first.contains(QStringLiteral("UE,  CHI")));
+    EXPECT_TRUE(first.contains(QStringLiteral("1,  2")));
     EXPECT_FALSE(first.contains(QStringLiteral("CHI")));  // carcass 1's B half, stored for CHI
     EXPECT_TRUE(first.contains(QStringLiteral("B3")));
 
+    // A list led by a blank keeps it too.
     window->edtDestinos->clear();
+    window->edtLote->setPlainText(QStringLiteral(" 1"));
+    EXPECT_TRUE(pageTexts(*generate(), 0).contains(QStringLiteral(" 1")));
+
     window->edtLote->clear();
     window->montarFiltroProcedencia();
     window->montarFiltroLote();
     EXPECT_EQ(window->filtrarProcedencia, 0);
     EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("<Todas>"));
+}
+
+TEST_F(R08WindowTest, AListLongerThanTheHeaderHoldsEndsInAnEllipsisAndStillFiltersByAll) {
+    QStringList lots;
+    for (int i = 0; i < 2000; ++i) {
+        lots << QString::number(i < 1998 ? 5000 + i : i - 1997);  // lots 1 and 2 come last
+    }
+    window->edtLote->setPlainText(lots.join(QLatin1Char('\n')));
+    const auto doc = generate();  // the header leaves the page room for its body
+    const QStringList all = allTexts(*doc);
+    // Filtered by every lot typed: lots 1 and 2 print, chamber 10's lots 101 to 122 do not.
+    EXPECT_TRUE(all.contains(QStringLiteral("105001000185")));
+    EXPECT_FALSE(all.contains(QStringLiteral("121")));
+    const QStringList first = pageTexts(*doc, 0);
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                            [](const QString& t) { return t.startsWith(QStringLiteral("5000, 5001, 5002,")); }));
+    EXPECT_TRUE(std::any_of(first.begin(), first.end(),
+                            [](const QString& t) { return t.endsWith(QStringLiteral(", … (2000 itens)")); }));
 }
 
 TEST_F(R08WindowTest, CheckBoxesHideAndShowTheirRegions) {
@@ -306,16 +343,14 @@ TEST_F(R08WindowTest, CheckBoxesHideAndShowTheirRegions) {
         pageTexts(*doc, doc->pageCount() - 1).contains(QStringLiteral("Supervisor da Rastreabilidade")));
 }
 
-TEST_F(R08WindowTest, ChamberOpenedTwiceListsItsHalvesOnce) {
-    testdb::Connection admin;
-    admin.exec(
-        QStringLiteral("INSERT INTO zanto_pec.historico_abertura_camara VALUES "
-                       "(4, 1, DATE '2026-12-14', TIMESTAMP '2026-12-14 22:00:00', 0)"));
-    const auto doc = generate();
-    admin.exec(QStringLiteral(
-        "DELETE FROM zanto_pec.historico_abertura_camara WHERE id_historico_abertura_camara = 4"));
+TEST_F(R08WindowTest, ChamberOpenedTwiceListsItsHalvesOnceUnderItsFirstOpening) {
+    const auto doc = generateWithALaterOpening();
     ASSERT_EQ(doc->pageCount(), 3);
-    EXPECT_EQ(pageTexts(*doc, 0).count(QStringLiteral("105001000185")), 2);  // its A and B halves, once each
+    const QStringList first = pageTexts(*doc, 0);
+    EXPECT_EQ(first.count(QStringLiteral("105001000185")), 2);  // its A and B halves, once each
+    EXPECT_TRUE(first.contains(QStringLiteral("15/12/2026 06:30:00")));
+    EXPECT_TRUE(first.contains(QStringLiteral("MATURAÇÃO")));
+    EXPECT_FALSE(first.contains(QStringLiteral("SEM MATURAÇÃO")));
 }
 
 TEST_F(R08WindowTest, PrintWritesThePagesToTheSharedPrinter) {
@@ -430,6 +465,13 @@ TEST_F(R08V6WindowTest, ExibirConformeParaHidesTheThirdLegend) {
     EXPECT_FALSE(all.contains(QStringLiteral("GRAX - GRAXARIA")));
     EXPECT_TRUE(all.contains(QStringLiteral("Legenda Anomalias")));
     EXPECT_FALSE(all.contains(QStringLiteral("TOTAL:")));
+}
+
+TEST_F(R08V6WindowTest, ChamberOpenedTwiceShowsItsFirstOpening) {
+    const QStringList first = pageTexts(*generateWithALaterOpening(), 0);
+    EXPECT_TRUE(first.contains(QStringLiteral("15/12/2026 06:30")));
+    EXPECT_FALSE(first.contains(QStringLiteral("16/12/2026 22:00")));
+    EXPECT_FALSE(first.contains(QStringLiteral("SEM MATURAÇÃO")));
 }
 
 TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {

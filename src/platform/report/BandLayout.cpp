@@ -89,6 +89,9 @@ void BandLayout::measure(Placed& p) {
                 p.lines = QStringList{QString()};
             } else if (text.wordWrap()) {
                 p.lines = m_measure.wrap(text.font(), value, item.rect().width());
+                if (text.maxLines() > 0 && p.lines.size() > text.maxLines()) {
+                    p.lines = elide(text, p.lines.mid(0, text.maxLines()));
+                }
             } else if (!value.isEmpty()) {
                 p.lines =
                     value.contains(QLatin1Char('\n')) ? value.split(QLatin1Char('\n')) : QStringList{value};
@@ -169,6 +172,9 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
         done[i] = true;
     }
 
+    if (dynamic) {
+        designHeight = heightWithoutHiddenTail(placed, designHeight);
+    }
     double growth = 0;
     for (const Placed& p : placed) {
         if (p.visible && !p.item->shiftWithParent()) {
@@ -189,13 +195,54 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
             p.top += delta;
         }
     }
+    double contentBottom = 0;
     for (const Placed& p : placed) {
         if (p.visible) {
             emitItem(p, originX, block);
+            contentBottom = std::max(contentBottom, p.bottom());
         }
+    }
+    if (contentBottom < block.height - kEps) {
+        block.blankFrom = contentBottom;
     }
     findBreaks(placed, block);
     return block;
+}
+
+// A hidden item takes no room: what hidden items fill below every visible item
+// leaves the band (a signature block switched off, say), down to the lowest
+// visible item or the top of the highest such hidden item.
+double BandLayout::heightWithoutHiddenTail(const std::vector<Placed>& placed, double designHeight) {
+    double visibleBottom = 0;
+    for (const Placed& p : placed) {
+        if (p.visible) {
+            visibleBottom = std::max(visibleBottom, p.designBottom);
+        }
+    }
+    double hiddenTop = designHeight;
+    for (const Placed& p : placed) {
+        if (!p.visible && p.designTop >= visibleBottom - kEps) {
+            hiddenTop = std::min(hiddenTop, p.designTop);
+        }
+    }
+    return std::max(visibleBottom, hiddenTop);
+}
+
+QStringList BandLayout::elide(const TextItem& text, QStringList lines) {
+    // Words leave the last line until the elision text fits after them.
+    QString last = lines.last();
+    const auto fits = [&](const QString& line) {
+        return m_measure.width(text.font(), line) <= text.rect().width() + kEps;
+    };
+    while (!last.isEmpty() && !fits(last + QLatin1Char(' ') + text.elision())) {
+        const qsizetype blank = last.lastIndexOf(QLatin1Char(' '));
+        last = blank < 0 ? QString() : last.left(blank);
+        while (last.endsWith(QLatin1Char(' '))) {
+            last.chop(1);
+        }
+    }
+    lines.last() = last.isEmpty() ? text.elision() : last + QLatin1Char(' ') + text.elision();
+    return lines;
 }
 
 void BandLayout::fitText(Placed& p, double bandHeight) {

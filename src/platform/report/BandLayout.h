@@ -46,7 +46,9 @@ private:
     void measure(Placed& p);
     void emitItem(const Placed& p, double originX, Block& out);
     void emitText(const Placed& p, double originX, Block& out);
+    QStringList elide(const TextItem& text, QStringList lines);
     static void fitText(Placed& p, double bandHeight);
+    static double heightWithoutHiddenTail(const std::vector<Placed>& placed, double designHeight);
     static void findBreaks(const std::vector<Placed>& placed, Block& block);
 
     TextMeasure& m_measure;

@@ -91,6 +91,9 @@ void Block::stretchTo(double newHeight) {
 Block Block::slice(double from, double to) const {
     Block part;
     part.height = to - from;
+    if (blankFrom >= 0 && blankFrom - from < part.height - kEps) {
+        part.blankFrom = std::max(0.0, blankFrom - from);
+    }
     const double lower = from <= kEps ? -std::numeric_limits<double>::infinity() : from;
     const double upper = to >= height - kEps ? std::numeric_limits<double>::infinity() : to;
     for (size_t i = 0; i < items.size(); ++i) {

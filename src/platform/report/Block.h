@@ -27,6 +27,11 @@ struct Block {
         QString caption;
     };
     std::vector<OutlineMark> outline;
+    // Below this offset the block holds no item, only the empty tail of its
+    // band's design; negative when its items reach its bottom.
+    double blankFrom = -1;
+    // Never starts a column alone: the block before it goes with it (a group footer).
+    bool keepWithPrevious = false;
 
     void add(DrawItem item, bool stretch = false);
     // Adds another block's items and break offsets, moved by (dx, dy).

@@ -106,6 +106,7 @@ void Flow::queueRow() {
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
         }
     }
     for (size_t g = first; g < groups.size(); ++g) {
@@ -122,6 +123,7 @@ void Flow::queueRow() {
             if (group->keepTogether()) {
                 m_sink.beginUnit();
             }
+            m_sink.groupStarted(*group);
             printBand(group->header(), row, group);
         });
     }
@@ -148,6 +150,7 @@ void Flow::queueEnd() {
             if (group->keepTogether()) {
                 m_steps.push_back([this] { m_sink.endUnit(); });
             }
+            m_steps.push_back([this, group] { m_sink.groupEnded(*group); });
         }
     }
     if (Band* summary = m_report.findBand(BandType::Summary)) {

@@ -32,6 +32,9 @@ public:
     virtual void startChild(SubReport& subReport, double x) = 0;
     // An outline entry starts with the next block placed.
     virtual void markOutline(const QString& caption) = 0;
+    // A group's printing starts (before its header) and ends (after its footer).
+    virtual void groupStarted(Group& /*group*/) {}
+    virtual void groupEnded(Group& /*group*/) {}
 };
 
 // One printing of a report over its data: the before-print handlers, the row

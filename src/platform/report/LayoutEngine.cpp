@@ -1,5 +1,8 @@
 #include "LayoutEngine.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "report/Pipeline.h"
 
 namespace report {
@@ -14,6 +17,8 @@ BlockExtent extentOf(const Block& block) {
             extent.solid.emplace_back(itemTop(item), itemBottom(item));
         }
     }
+    extent.blankFrom = block.blankFrom;
+    extent.keepWithPrevious = block.keepWithPrevious;
     return extent;
 }
 
@@ -35,6 +40,7 @@ public:
     const Block& header() const { return m_header; }
 
     void begin(CustomReport& report) override {
+        m_holdRows = !report.groups().empty();
         ColumnLevel level;
         const std::vector<double> positions = report.columnPositions();
         if (report.columnCount() > 1 && report.columnTraversal() == ColumnTraversal::TopToBottom) {
@@ -64,6 +70,7 @@ public:
 
     void end() override {
         flushGrid();
+        placeHeld();
         flushUnit();
         m_unitDepth = 0;
         m_engine.m_paginator->popLevel();
@@ -71,18 +78,20 @@ public:
 
     void place(Block block, BandType type) override {
         m_engine.takePendingOutline(block);
+        block.keepWithPrevious = type == BandType::GroupFooter;
         if (m_grid && type == BandType::Detail) {
             if (auto row = m_grid->add(std::move(block))) {
-                deliver(std::move(*row));
+                deliver(std::move(*row), type);
             }
             return;
         }
         flushGrid();
-        deliver(std::move(block));
+        deliver(std::move(block), type);
     }
 
     void beginUnit() override {
         if (m_unitDepth++ == 0) {
+            placeHeld();
             m_unit.clear();
             m_unitRows.clear();
             m_unitBroken = false;
@@ -98,37 +107,65 @@ public:
 
     void breakPage() override {
         flushGrid();
+        placeHeld();
         breakUnit();
         m_engine.m_paginator->breakPage();
     }
 
     void breakColumn() override {
         flushGrid();
+        placeHeld();
         breakUnit();
         m_engine.m_paginator->breakColumn();
     }
 
     void startChild(SubReport& subReport, double x) override {
         flushGrid();
+        placeHeld();
         breakUnit();
         m_engine.pushChild(subReport, m_engine.m_paginator->x() + x);
     }
 
     void markOutline(const QString& caption) override { m_engine.m_pendingOutline.push_back(caption); }
 
+    void groupStarted(Group& group) override { m_engine.m_openGroups.push_back({&group, -1}); }
+    void groupEnded(Group& group) override {
+        auto& open = m_engine.m_openGroups;
+        open.erase(std::remove_if(open.begin(), open.end(), [&](const OpenGroup& g) { return g.group == &group; }),
+                   open.end());
+    }
+
 private:
-    void deliver(Block block) {
+    void deliver(Block block, BandType type) {
         if (m_unitDepth > 0 && !m_unitBroken) {
             m_unit.push_back(std::move(block));
             m_unitRows.push_back(m_engine.currentRows());
-        } else {
-            m_engine.placeBlock(block);
+            return;
+        }
+        if (block.keepWithPrevious && m_held) {
+            m_engine.placeUnit({std::move(*m_held), std::move(block)}, {m_heldRows, m_engine.currentRows()});
+            m_held.reset();
+            return;
+        }
+        placeHeld();
+        // A row waits for the next block: a group footer after it takes it along.
+        if (m_holdRows && type == BandType::Detail) {
+            m_held = std::move(block);
+            m_heldRows = m_engine.currentRows();
+            return;
+        }
+        m_engine.placeBlock(block, m_engine.currentRows());
+    }
+    void placeHeld() {
+        if (m_held) {
+            m_engine.placeBlock(*m_held, m_heldRows);
+            m_held.reset();
         }
     }
     void flushGrid() {
         if (m_grid) {
             if (auto row = m_grid->flush()) {
-                deliver(std::move(*row));
+                deliver(std::move(*row), BandType::Detail);
             }
         }
     }
@@ -157,6 +194,9 @@ private:
     std::vector<Rows> m_unitRows;
     int m_unitDepth = 0;
     bool m_unitBroken = false;
+    bool m_holdRows = false;
+    std::optional<Block> m_held;
+    Rows m_heldRows;
 };
 
 LayoutEngine::LayoutEngine(Report& report) : m_report(report), m_document(std::make_shared<Document>()) {
@@ -235,6 +275,19 @@ double LayoutEngine::openPage(int page) {
             y += block.height;
         }
     }
+    // Groups that began on an earlier page say so on this one.
+    for (const OpenGroup& open : m_openGroups) {
+        Band& continuation = open.group->continuation();
+        if (open.firstPage < 0 || open.firstPage == page || continuation.items().empty()) {
+            continue;
+        }
+        continuation.fireBeforePrint();
+        if (continuation.isVisible()) {
+            const Block block = m_bands->layout(continuation);
+            emitBlock(block, page, printable.left(), y);
+            y += block.height;
+        }
+    }
     return y;
 }
 
@@ -262,8 +315,13 @@ void LayoutEngine::placeColumnHeader(int level, int page, int, double x, double 
     emitBlock(m_stack.at(size_t(level)).sink->header(), page, x, y);
 }
 
-void LayoutEngine::bodyPlaced(int block, int) {
+void LayoutEngine::bodyPlaced(int block, int page) {
     m_pageRows = m_placing.at(size_t(block));
+    for (OpenGroup& open : m_openGroups) {
+        if (open.firstPage < 0) {
+            open.firstPage = page;
+        }
+    }
 }
 
 LayoutEngine::Rows LayoutEngine::currentRows() const {
@@ -284,8 +342,8 @@ void LayoutEngine::moveTo(const Rows& rows) {
     }
 }
 
-void LayoutEngine::placeBlock(const Block& block) {
-    m_placing.assign(1, currentRows());
+void LayoutEngine::placeBlock(const Block& block, const Rows& rows) {
+    m_placing.assign(1, rows);
     for (const Slice& slice : m_paginator->place(extentOf(block))) {
         emitSlice(block, slice);
     }

@@ -56,7 +56,7 @@ private:
     void pushChild(SubReport& subReport, double x);
     Rows currentRows() const;
     static void moveTo(const Rows& rows);
-    void placeBlock(const Block& block);
+    void placeBlock(const Block& block, const Rows& rows);
     void placeUnit(const std::vector<Block>& blocks, const std::vector<Rows>& rows);
     void takePendingOutline(Block& block);
     void emitSlice(const Block& block, const Slice& slice);
@@ -78,6 +78,12 @@ private:
     Rows m_pageRows;
     // Outline captions waiting for the next block placed.
     std::vector<QString> m_pendingOutline;
+    // Groups being printed, with the page their first block landed on (-1: none yet).
+    struct OpenGroup {
+        Group* group = nullptr;
+        int firstPage = -1;
+    };
+    std::vector<OpenGroup> m_openGroups;
     bool m_started = false;
     bool m_finished = false;
     int m_completed = 0;

@@ -7,7 +7,12 @@ namespace report {
 
 namespace {
 constexpr double kEps = 1e-6;
+
+// The height of a block up to the end of its content.
+double contentHeight(const BlockExtent& block) {
+    return block.blankFrom >= 0 ? std::min(block.blankFrom, block.height) : block.height;
 }
+}  // namespace
 
 Paginator::Paginator(Listener& listener, double bodyBottom) : m_listener(listener), m_bottom(bodyBottom) {}
 
@@ -221,12 +226,18 @@ void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>
         return;
     }
     takePendingBreak();
+    const double content = contentHeight(block);
     double from = 0;
     for (;;) {
         const double avail = m_bottom - m_y - pendingHeight();
         const double rest = h - from;
         if (rest <= avail + kEps) {
             putSlice(index, from, h, out);
+            return;
+        }
+        if (content - from <= avail + kEps) {
+            // Only blank space runs past the column's end: the column ends with it.
+            putSlice(index, from, from + std::max(0.0, avail), out);
             return;
         }
         double cut = breakAt(block, from, avail);
@@ -259,19 +270,32 @@ std::vector<Slice> Paginator::place(const BlockExtent& block) {
 
 std::vector<Slice> Paginator::placeUnit(const std::vector<BlockExtent>& blocks) {
     std::vector<Slice> out;
-    const double total = std::accumulate(blocks.begin(), blocks.end(), 0.0,
-                                         [](double sum, const BlockExtent& b) { return sum + b.height; });
+    if (blocks.empty()) {
+        return out;
+    }
+    const double total = std::accumulate(blocks.begin(), blocks.end() - 1, 0.0,
+                                         [](double sum, const BlockExtent& b) { return sum + b.height; }) +
+                         contentHeight(blocks.back());
     if (total > kEps) {
         takePendingBreak();
     }
-    const double avail = m_bottom - m_y - pendingHeight();
-    if (total > avail + kEps && total <= nextPlaceCapacity() + kEps) {
-        advanceColumn();
-    }
+    moveOnUnlessFits(total);
     for (size_t i = 0; i < blocks.size(); ++i) {
+        // A unit split where it stands still keeps a block with the one it follows.
+        if (i + 1 < blocks.size() && blocks[i + 1].keepWithPrevious && blocks[i].height > kEps) {
+            takePendingBreak();
+            moveOnUnlessFits(blocks[i].height + contentHeight(blocks[i + 1]));
+        }
         placeOne(blocks[i], int(i), out);
     }
     return out;
+}
+
+void Paginator::moveOnUnlessFits(double height) {
+    const double avail = m_bottom - m_y - pendingHeight();
+    if (height > avail + kEps && height <= nextPlaceCapacity() + kEps) {
+        advanceColumn();
+    }
 }
 
 void Paginator::breakPage() {

@@ -17,6 +17,13 @@ struct BlockExtent {
     // Spans [top, bottom) of what a cut must not run through (text lines): a cut
     // forced where no break point serves moves up to the top of such a span.
     std::vector<std::pair<double, double>> solid;
+    // Below this offset the block is blank (the empty tail of a band): at a
+    // column's end the tail is left out rather than carried over, so what has
+    // content moves on only when the content does not fit. Negative: no tail.
+    double blankFrom = -1;
+    // In a unit, it never starts a column alone: the block before it goes
+    // with it (a group footer with its group's last row).
+    bool keepWithPrevious = false;
 };
 
 // Columns that a report fills down and then across: their left edges on the
@@ -99,6 +106,7 @@ private:
 
     void placeOne(const BlockExtent& block, int index, std::vector<Slice>& out);
     double breakAt(const BlockExtent& block, double from, double avail) const;
+    void moveOnUnlessFits(double height);
     static double forcedCut(const BlockExtent& block, double from, double cut);
     void takePendingBreak();
     void openBody();

@@ -71,6 +71,9 @@ Item* CustomReport::findItem(const QString& name) const {
         if (Item* item = group->footer().findItem(name)) {
             return item;
         }
+        if (Item* item = group->continuation().findItem(name)) {
+            return item;
+        }
     }
     return nullptr;
 }

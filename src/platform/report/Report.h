@@ -90,6 +90,9 @@ public:
     void setName(const QString& name) { m_name = name; }
     Band& header() { return m_header; }
     Band& footer() { return m_footer; }
+    // Printed below the page header at the top of every later page the group
+    // runs onto (its first page has the header); a band without items prints nothing.
+    Band& continuation() { return m_continuation; }
     bool newPage() const { return m_newPage; }
     void setNewPage(bool on) { m_newPage = on; }
     bool newColumn() const { return m_newColumn; }
@@ -110,6 +113,7 @@ private:
     QString m_name;
     Band m_header{BandType::GroupHeader, 0};
     Band m_footer{BandType::GroupFooter, 0};
+    Band m_continuation{BandType::GroupHeader, 0};
     bool m_newPage = false;
     bool m_newColumn = false;
     bool m_keepTogether = false;

@@ -108,6 +108,12 @@ public:
     void setWordWrap(bool on) { m_wordWrap = on; }
     bool stretch() const { return m_stretch; }
     void setStretch(bool on) { m_stretch = on; }
+    // A wrapped text of more lines shows only that many (0: no limit), the last
+    // one ending in the elision text.
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int lines) { m_maxLines = lines; }
+    const QString& elision() const { return m_elision; }
+    void setElision(const QString& text) { m_elision = text; }
 
     virtual QString text(const PrintContext& context) const = 0;
     virtual LateText late() const { return LateText::None; }
@@ -119,6 +125,8 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     bool m_wordWrap = false;
     bool m_stretch = false;
+    int m_maxLines = 0;
+    QString m_elision = QStringLiteral("…");
 };
 
 class Label : public TextItem {

@@ -68,33 +68,53 @@ QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double
     const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
     const double space = this->width(font, QStringLiteral(" "));
     for (const QString& paragraph : paragraphs) {
-        const QStringList words = paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.isEmpty()) {
+        if (paragraph.count(QLatin1Char(' ')) == paragraph.size()) {
             lines << QString();
             continue;
         }
+        // Words with the blanks typed before them: a line keeps them as typed,
+        // except where it wraps (a wrapped line starts at its word).
+        const qsizetype firstLine = lines.size();
         QString current;
         double currentWidth = 0;
-        for (const QString& word : words) {
+        bool open = false;
+        for (qsizetype i = 0; i < paragraph.size();) {
+            qsizetype start = i;
+            while (start < paragraph.size() && paragraph[start] == QLatin1Char(' ')) {
+                ++start;
+            }
+            qsizetype end = start;
+            while (end < paragraph.size() && paragraph[end] != QLatin1Char(' ')) {
+                ++end;
+            }
+            if (start == end) {
+                break;  // blanks after the last word
+            }
+            const QString word = paragraph.mid(start, end - start);
+            const qsizetype blanks = start - i;
+            i = end;
             const double w = this->width(font, word);
-            if (!current.isEmpty() && currentWidth + space + w <= width) {
-                current += QLatin1Char(' ') + word;
-                currentWidth += space + w;
+            if (open && currentWidth + double(blanks) * space + w <= width) {
+                current += QString(blanks, QLatin1Char(' ')) + word;
+                currentWidth += double(blanks) * space + w;
                 continue;
             }
-            if (!current.isEmpty()) {
+            if (open) {
                 lines << current;
                 current.clear();
                 currentWidth = 0;
             }
-            if (w <= width) {
-                current = word;
-                currentWidth = w;
+            open = true;
+            const QString lead = lines.size() == firstLine ? QString(blanks, QLatin1Char(' ')) : QString();
+            const double leadWidth = double(lead.size()) * space;
+            if (leadWidth + w <= width) {
+                current = lead + word;
+                currentWidth = leadWidth + w;
                 continue;
             }
             // A word wider than the line: cut it where it no longer fits.
             QString piece;
-            for (const QChar c : word) {
+            for (const QChar c : lead + word) {
                 const QString longer = piece + c;
                 if (!piece.isEmpty() && this->width(font, longer) > width) {
                     lines << piece;

@@ -32,7 +32,8 @@ public:
     double width(const FontStyle& font, const QString& text);
     // Breaks text into lines no wider than width: at blanks where possible,
     // inside a word only when the word alone is wider; line breaks in the text
-    // are kept. An empty text gives no lines.
+    // are kept, and so are blanks, except at the end of a line and where it wraps.
+    // An empty text gives no lines.
     QStringList wrap(const FontStyle& font, const QString& text, double width);
 
 private:
