@@ -8,6 +8,7 @@
 #include "ModuleSession.h"
 #include "Query.h"
 #include "StatementLog.h"
+#include "U_Global_Library.h"
 
 namespace {
 
@@ -23,13 +24,13 @@ int backendPid(data::Connection& c) {
     return q.scalar().toInt();
 }
 
-TEST(SessionTest, ConnectRunsRoleLanguageAndCompanyStatementsAndNothingElse) {
+TEST(SessionTest, ConnectRunsRoleLanguageCompanyAndObjectCheckAndNothingElse) {
     testdb::LoggedLogin login;
     ModuleSession session(QStringLiteral("2"), login.name, login.password);
     session.connection().open();
     const int pid = backendPid(session.connection());
     const QStringList expected = testdb::sessionStatements(QStringLiteral("2"))
-                                 << QStringLiteral("SELECT pg_backend_pid()");
+                                 << TGlobal_Library::objetosAusentesSql() << QStringLiteral("SELECT pg_backend_pid()");
     EXPECT_EQ(testdb::loggedStatements(pid), expected);
 }
 

@@ -1,5 +1,6 @@
 #include "ReportRun.h"
 
+#include <cerrno>
 #include <memory>
 
 #include <QBuffer>
@@ -17,10 +18,12 @@
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
+#include "Query.h"
 #include "MessageBox.h"
 #include "Module.h"
 #include "RowFingerprint.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "U_ZANTO7.h"
 #include "report/LayoutEngine.h"
 #include "report/PdfExport.h"
 
@@ -69,6 +72,14 @@ private:
     bool m_enabled;
     bool m_shown = false;
 };
+
+void writeStandardOutput(QIODevice& out, const QByteArray& bytes) {
+    QString message;
+    const int code = r08report::writeStandardOutput(out, bytes, &message);
+    if (code != kWritten) {
+        throw Stop{code, message};
+    }
+}
 
 // The recorded message boxes as a stop: an error box ends the run as a failure.
 void stopOnErrorBox(const ui::MessageRecorder& messages) {
@@ -176,14 +187,31 @@ report::PdfMetadata evidence(const Window& window, const ReportOptions& options,
     return m;
 }
 
-// Lays the report out a page at a time, as the preview does.
-std::shared_ptr<report::Document> layOut(Window& window, Progress& progress) {
+// Lays the report out a page at a time, as the preview does. The pages stand
+// only when every row came from the session the run began on.
+std::shared_ptr<report::Document> layOut(Window& window, const data::SessionWork& session,
+                                         Progress& progress) {
     window.ppRel.setDeviceType(report::DeviceType::Screen);
     report::LayoutEngine engine(window.ppRel);
     while (engine.step()) {
         progress.show(QStringLiteral("página %1…").arg(engine.completedPages()));
     }
+    session.check();
     return engine.document();
+}
+
+// The company of DEFAULT COMPANY must be one the login may use: the session would
+// otherwise print another company's settings (or none) without a word.
+void checkCompany(const ConnectionText& connection) {
+    const double company = valores::verificarEmpresa(connection.defaultCompany);
+    data::Query query(mainConnection());
+    query.setSql(QStringLiteral("SELECT ZANTO.PERMISSAO_EMPRESA(CAST(:empresa AS NUMERIC))"));
+    query.setParam(QStringLiteral("empresa"), company);
+    if (query.scalar().toDouble() != 1.0) {
+        throw Stop{kUsage, QStringLiteral("DEFAULT COMPANY (texto de conexão): a empresa %1 não está entre as "
+                                          "empresas que o usuário %2 pode usar")
+                               .arg(connection.defaultCompany, connection.userName)};
+    }
 }
 
 // Print after the screen is prepared, as Imprime does, without the printer dialog.
@@ -197,11 +225,12 @@ void print(Window& window, const ReportOptions& options) {
 }
 
 void writePdf(Window& window, const ReportOptions& options, const ConnectionText& connection,
-              RowFingerprint& fingerprint, QIODevice& target, Progress& progress) {
+              RowFingerprint& fingerprint, const data::SessionWork& session, QIODevice& target,
+              Progress& progress) {
     // The moment the pages print as their emission is the one the metadata states.
     const QDateTime generated = window.ppRel.now();
     window.ppRel.setClock([generated] { return generated; });
-    const std::shared_ptr<report::Document> document = layOut(window, progress);
+    const std::shared_ptr<report::Document> document = layOut(window, session, progress);
     const report::PdfMetadata metadata =
         evidence(window, options, connection, *document, generated, fingerprint.hex());
     const int pages = document->pageCount();
@@ -218,6 +247,9 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     ui::MessageRecorder messages;
     ModuleLifetime lifetime;
     module::connect(connection);
+    // The screen's filters and the legends' keys live in this session: the run ends with it.
+    const data::SessionWork session(mainConnection());
+    checkCompany(connection);
     auto* window = dynamic_cast<Window*>(module::createReportWindow(options.versao));
     if (!window) {
         throw Stop{kFailure,
@@ -235,15 +267,30 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     if (!options.impressora.isEmpty()) {
         print(*window, options);
     } else if (options.fingerprint) {
-        layOut(*window, progress);
-        out.write(fingerprint.hex().toLatin1() + '\n');
+        layOut(*window, session, progress);
+        writeStandardOutput(out, fingerprint.hex().toLatin1() + '\n');
     } else {
-        writePdf(*window, options, connection, fingerprint, target, progress);
+        writePdf(*window, options, connection, fingerprint, session, target, progress);
     }
     return kWritten;
 }
 
 }  // namespace
+
+int writeStandardOutput(QIODevice& out, const QByteArray& bytes, QString* message) {
+    if (!out.isOpen()) {
+        *message = QStringLiteral("a saída padrão está fechada");
+        return kFailure;
+    }
+    if (out.write(bytes) != bytes.size()) {
+        // A reader that has gone away ends the run as SIGPIPE would have (the signal
+        // is ignored here, else the process never gets this far).
+        const int code = errno == EPIPE ? kBrokenPipe : kFailure;
+        *message = QStringLiteral("não foi possível escrever na saída padrão: %1").arg(out.errorString());
+        return code;
+    }
+    return kWritten;
+}
 
 int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
         bool showProgress) {
@@ -264,6 +311,16 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         target = file.get();
     } else {
         buffer.open(QIODevice::WriteOnly);
+    }
+    if ((options.saida == u"-" || options.fingerprint) && !out.isOpen()) {
+        err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
+        return kFailure;
+    }
+    try {
+        valores::verificarEmpresa(connection.defaultCompany);
+    } catch (const UsageError& e) {
+        err << kProgram << e.message() << Qt::endl;
+        return kUsage;
     }
     if (!options.impressora.isEmpty() &&
         !QPrinterInfo::availablePrinterNames().contains(options.impressora)) {
@@ -290,7 +347,12 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
     }
     if (code == kWritten && options.saida == u"-") {
-        out.write(buffer.data());
+        try {
+            writeStandardOutput(out, buffer.data());
+        } catch (const Stop& stop) {
+            code = stop.code;
+            message = stop.message;
+        }
     }
     if (!message.isEmpty()) {
         // One line per message, for the scripts that read them (the server's errors span several).
