@@ -18,9 +18,9 @@
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
-#include "Query.h"
 #include "MessageBox.h"
 #include "Module.h"
+#include "Query.h"
 #include "RowFingerprint.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "U_ZANTO7.h"
@@ -73,7 +73,8 @@ private:
     bool m_shown = false;
 };
 
-void writeStandardOutput(QIODevice& out, const QByteArray& bytes) {
+// A write to standard output during the run; a failed one stops it with its code.
+void writeOrStop(QIODevice& out, const QByteArray& bytes) {
     QString message;
     const int code = r08report::writeStandardOutput(out, bytes, &message);
     if (code != kWritten) {
@@ -268,7 +269,7 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
         print(*window, options);
     } else if (options.fingerprint) {
         layOut(*window, session, progress);
-        writeStandardOutput(out, fingerprint.hex().toLatin1() + '\n');
+        writeOrStop(out, fingerprint.hex().toLatin1() + '\n');
     } else {
         writePdf(*window, options, connection, fingerprint, session, target, progress);
     }
@@ -295,6 +296,16 @@ int writeStandardOutput(QIODevice& out, const QByteArray& bytes, QString* messag
 int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
         bool showProgress) {
     const ConnectionText connection = ConnectionText::parse(connectionText);
+    try {
+        valores::verificarEmpresa(connection.defaultCompany);
+    } catch (const UsageError& e) {
+        err << kProgram << e.message() << Qt::endl;
+        return kUsage;
+    }
+    if ((options.saida == u"-" || options.fingerprint) && !out.isOpen()) {
+        err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
+        return kFailure;
+    }
     // The output is opened first: a file that cannot be written fails before the database is
     // touched. A file is written aside and only takes its name once complete.
     std::unique_ptr<QSaveFile> file;
@@ -311,16 +322,6 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         target = file.get();
     } else {
         buffer.open(QIODevice::WriteOnly);
-    }
-    if ((options.saida == u"-" || options.fingerprint) && !out.isOpen()) {
-        err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
-        return kFailure;
-    }
-    try {
-        valores::verificarEmpresa(connection.defaultCompany);
-    } catch (const UsageError& e) {
-        err << kProgram << e.message() << Qt::endl;
-        return kUsage;
     }
     if (!options.impressora.isEmpty() &&
         !QPrinterInfo::availablePrinterNames().contains(options.impressora)) {
@@ -347,12 +348,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
     }
     if (code == kWritten && options.saida == u"-") {
-        try {
-            writeStandardOutput(out, buffer.data());
-        } catch (const Stop& stop) {
-            code = stop.code;
-            message = stop.message;
-        }
+        code = writeStandardOutput(out, buffer.data(), &message);
     }
     if (!message.isEmpty()) {
         // One line per message, for the scripts that read them (the server's errors span several).
