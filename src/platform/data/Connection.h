@@ -78,7 +78,6 @@ private:
     [[noreturn]] void raiseWorkLost();
     static void receiveNotice(void* connection, const char* message);
 
-
     QString m_connectionName;
     QSqlDatabase m_db;
     QString m_serverName;
