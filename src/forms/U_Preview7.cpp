@@ -29,6 +29,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Error.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
 #include "PrinterSettings.h"
@@ -461,6 +462,7 @@ void TCF_Preview7::NumEdit1Enter() {
     } catch (const std::exception& e) {
         m_generationError = QString::fromUtf8(e.what());
         ui::showError(m_generationError, this);
+        closeIfSessionLost(std::current_exception());
     }
 }
 
@@ -469,6 +471,20 @@ void TCF_Preview7::ppViewer1GenerationFailed(const QString& message) {
     Executed = false;
     m_generationError = message;
     ui::showError(message, this);
+    closeIfSessionLost(ppViewer1->failureError());
+}
+
+void TCF_Preview7::closeIfSessionLost(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const data::DatabaseError& e) {
+        // The report's scratch rows went with the session: no page of it may stay on view,
+        // and a new generation must start from the parameter screen.
+        if (e.connectionLost()) {
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        }
+    } catch (...) {
+    }
 }
 
 void TCF_Preview7::Irparapgina1Click() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include <QDialog>
@@ -140,6 +141,8 @@ private:
     void searchNewPages();
     void showSearchState();
     void ppViewer1GenerationFailed(const QString& message);
+    // A generation that lost its database session closes the window.
+    void closeIfSessionLost(const std::exception_ptr& error);
 
     bool m_entered = false;     // the page box has had the focus in this showing
     QString m_generationError;  // why the last generation stopped

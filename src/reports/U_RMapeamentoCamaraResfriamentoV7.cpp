@@ -538,6 +538,9 @@ void TF_RMapeamentoCamaraResfriamentoV7::exibirConciliacao(bool visible) {
 
 void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
     TCF_Print_Form7::B_VisualizaClick(Sender);
+    // The scratch keys written from the screen are read until the last page: the
+    // whole generation runs on one database session, and losing it ends it.
+    data::SessionWork geracao(mainConnection());
     if (!prepararRelatorio()) {
         return;
     }
@@ -571,7 +574,9 @@ SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
 
 void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
     ppRel.setDeviceType(report::DeviceType::Printer);
+    data::SessionWork geracao(mainConnection());
     const std::shared_ptr<report::Document> document = report::LayoutEngine::layout(ppRel);
+    geracao.check();
     QPrinter& target = printer();
     if (mostrarDialogoImpressao) {
         QPrintDialog* dialog = PrintDialog1();

@@ -43,21 +43,22 @@ public:
     explicit TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent = nullptr);
     ~TF_RMapeamentoCamaraResfriamentoV7() override;
 
-    // Controls, top to bottom.
+    // Controls, top to bottom. The memos are null until the constructor makes them: the
+    // window's event filter sees events of the whole application meanwhile.
     QLabel* Label1;
     QComboBox* DBLookupComboBoxLinha;
     QLabel* Label2;
     ui::DateEdit* cxDateEditDataAbate;
     QLabel* lblDestino;
-    QPlainTextEdit* edtDestinos;
+    QPlainTextEdit* edtDestinos = nullptr;
     QToolButton* b_pesquisaDestino;
     QLabel* lblDestinos;
     QLabel* lblLote;
-    QPlainTextEdit* edtLote;
+    QPlainTextEdit* edtLote = nullptr;
     QToolButton* btnLote;
     QLabel* txtLote;
     QLabel* lblCamara;
-    QPlainTextEdit* edtCamara;
+    QPlainTextEdit* edtCamara = nullptr;
     QToolButton* btnCamara;
     QLabel* txtCamara;
     QCheckBox* chkExibirConformePara;

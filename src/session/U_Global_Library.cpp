@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Dataset.h"
 #include "Error.h"
 #include "FormatSettings.h"
 #include "NotificationLog.h"
@@ -21,7 +22,47 @@ void setCompany(data::Query& query, double company) {
     query.execSql();
 }
 
+// Objects of the plant database that the report calls beyond the plant's contract,
+// as the report names them and as the server knows them.
+struct ObjetoAdicional {
+    const char* nome;
+    const char* assinatura;
+};
+constexpr ObjetoAdicional kObjetosAdicionais[] = {
+    {"ZANTO_PEC.PKG_DESTINO_ABATE.CONCATENA_DESTINO_CAMARA_TAB",
+     "zanto_pec.pkg_destino_abate__concatena_destino_camara_tab(numeric,varchar)"},
+    {"ZANTO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL_TAB",
+     "zanto_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl_tab(numeric,varchar,numeric,numeric,varchar)"},
+};
+
+// A database without them fails at connect, in one clear message, not in the middle of a report.
+void verificarObjetos(data::Query& query) {
+    query.setSql(TGlobal_Library::objetosAusentesSql());
+    data::Dataset missing;
+    query.fetchInto(missing);
+    if (missing.isEmpty()) {
+        return;
+    }
+    QStringList names;
+    for (missing.first(); !missing.eof(); missing.next()) {
+        names.append(missing.field(0).asString());
+    }
+    throw data::Error(QStringLiteral("O banco de dados não tem %1, que o relatório R08 usa. O administrador do "
+                                     "banco o acrescenta com o script %2 (veja db/README.md).")
+                          .arg(names.join(QStringLiteral(", ")), QLatin1String(TGlobal_Library::kScriptObjetos)));
+}
+
 }  // namespace
+
+QString TGlobal_Library::objetosAusentesSql() {
+    QStringList rows;
+    for (const ObjetoAdicional& o : kObjetosAdicionais) {
+        rows.append(QStringLiteral("('%1', '%2')").arg(QLatin1String(o.nome), QLatin1String(o.assinatura)));
+    }
+    return QStringLiteral("SELECT nome FROM (VALUES %1) AS objeto(nome, assinatura) "
+                          "WHERE to_regprocedure(assinatura) IS NULL ORDER BY nome")
+        .arg(rows.join(QStringLiteral(", ")));
+}
 
 TGlobal_Library::TGlobal_Library() {
     DBXConnection.setTypeMap(sessionTypeMap());
@@ -60,6 +101,8 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& connection) {
         company = 0;
     }
     setCompany(query, company);
+
+    verificarObjetos(query);
 }
 
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {

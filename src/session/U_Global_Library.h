@@ -17,8 +17,15 @@ public:
     data::Connection DBXConnection;
 
     // Runs at every connect, in this order: enable the role, set the language
-    // settings, set the company from the stored "DEFAULT COMPANY".
+    // settings, set the company from the stored "DEFAULT COMPANY", then check
+    // that the database has the objects the module calls beyond the plant's
+    // contract (a missing one fails the connect with its name and the script
+    // that adds it).
     void DBXConnectionAfterConnect(data::Connection& connection);
+
+    // The statement that lists the missing objects (one row each, column "nome").
+    static QString objetosAusentesSql();
+    static constexpr const char* kScriptObjetos = "db/plant/r08_objetos.sql";
 
     // Changes the company of the current database session only; a reconnect
     // returns to "DEFAULT COMPANY". A code that is not a finite number is refused.

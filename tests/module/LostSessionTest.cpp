@@ -1,7 +1,10 @@
 // A database session lost under the module, whatever statement finds out: that
 // call fails with a message that says so, and the next call connects again and
 // runs the session statements. Also user text with a NUL character.
+#include <cstdio>
 #include <functional>
+
+#include <unistd.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -29,20 +32,13 @@ namespace {
 const QString kLostSession = QStringLiteral("A conexão com o banco de dados foi perdida");
 
 int backendPid() {
-    data::Query q(mainConnection());
-    q.setSql(QStringLiteral("SELECT pg_backend_pid()"));
-    return q.scalar().toInt();
+    return ::backendPid(mainConnection());
 }
 
 double sessionCompany() {
     data::Query q(mainConnection());
     q.setSql(QStringLiteral("SELECT ZANTO.PKG_ZANTO__GET_EMPRESA()"));
     return q.scalar().toDouble();
-}
-
-void terminateBackend(int pid) {
-    testdb::Connection admin;
-    admin.exec(QStringLiteral("SELECT pg_terminate_backend(%1, 10000)").arg(pid));
 }
 
 QString withNul(const char* before, const char* after) {
@@ -117,13 +113,7 @@ TEST_F(LostSessionTest, EveryKindOfStatementNoticesTheLossAndTheNextCallReconnec
         SCOPED_TRACE(c.statement);
         const int pid = connectedBackend();
         terminateBackend(pid);
-        try {
-            c.call();
-            ADD_FAILURE() << "the call on the ended session succeeded";
-        } catch (const data::DatabaseError& e) {
-            EXPECT_TRUE(e.connectionLost());
-            EXPECT_TRUE(e.message().startsWith(kLostSession)) << e.what();
-        }
+        expectSessionLost(c.call);
         EXPECT_NO_THROW(c.call());
         expectNewSessionAfter(pid);
     }
@@ -191,6 +181,58 @@ TEST_F(LostSessionTest, DBSyncXEAlwaysOpensANewSessionWithTheTextGiven) {
     module::connect(text("1"));  // no failed call needed first
     EXPECT_NE(backendPid(), second);
     EXPECT_EQ(sessionCompany(), 1);
+}
+
+TEST_F(LostSessionTest, WithinAWorkALossEndsEveryLaterStatementUntilTheWorkEnds) {
+    const int pid = connectedBackend();
+    {
+        data::SessionWork work(mainConnection());
+        terminateBackend(pid);
+        // A caller that swallows the failure, as the legend writer does with an item it cannot write.
+        try {
+            InsertClausulaIn(6, TaggedValue::int32(3));
+            ADD_FAILURE() << "the insert on the ended session succeeded";
+        } catch (const data::Error&) {
+        }
+        // Nothing after it runs on a new session while the work lasts.
+        expectSessionLost([] { GetDataServidor(); });
+        expectSessionLost([] { DeleteClausulaIn(6); });
+        expectSessionLost([&work] { work.check(); });
+    }
+    EXPECT_NO_THROW(GetDataServidor());
+    expectNewSessionAfter(pid);
+}
+
+TEST_F(LostSessionTest, ServerWarningsJoinTheNextErrorAndNeverReachStandardError) {
+    Global_Library->DBXConnection.open();
+    // Standard error goes to a file meanwhile: libpq's own printing would land there.
+    std::FILE* captured = std::tmpfile();
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(fileno(captured), STDERR_FILENO);
+    QString message;
+    try {
+        data::Query q(mainConnection());
+        q.setSql(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'só uma nota'; RAISE WARNING 'aviso do servidor'; "
+                                "RAISE EXCEPTION 'falhou'; END $$"));
+        q.execSql();
+    } catch (const data::Error& e) {
+        message = e.message();
+    }
+    std::fflush(stderr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    std::rewind(captured);
+    char buffer[512] = {};
+    const size_t read = std::fread(buffer, 1, sizeof buffer - 1, captured);
+    std::fclose(captured);
+    EXPECT_EQ(read, 0u) << buffer;
+    EXPECT_TRUE(message.contains(QStringLiteral("falhou"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("WARNING:  aviso do servidor")) ||
+                message.contains(QStringLiteral("WARNING: aviso do servidor")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("só uma nota"))) << message.toStdString();
+    EXPECT_NO_THROW(GetDataServidor());
 }
 
 TEST_F(LostSessionTest, ACompanyThatIsNotAFiniteNumberIsRefused) {

@@ -1,4 +1,5 @@
 // The database session: the statements at connect, the company, reconnection.
+#include <QFile>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "ModuleSession.h"
 #include "Query.h"
 #include "StatementLog.h"
+#include "U_Global_Library.h"
 
 namespace {
 
@@ -23,14 +25,54 @@ int backendPid(data::Connection& c) {
     return q.scalar().toInt();
 }
 
-TEST(SessionTest, ConnectRunsRoleLanguageAndCompanyStatementsAndNothingElse) {
+TEST(SessionTest, ConnectRunsRoleLanguageCompanyAndObjectCheckAndNothingElse) {
     testdb::LoggedLogin login;
     ModuleSession session(QStringLiteral("2"), login.name, login.password);
     session.connection().open();
     const int pid = backendPid(session.connection());
     const QStringList expected = testdb::sessionStatements(QStringLiteral("2"))
-                                 << QStringLiteral("SELECT pg_backend_pid()");
+                                 << TGlobal_Library::objetosAusentesSql() << QStringLiteral("SELECT pg_backend_pid()");
     EXPECT_EQ(testdb::loggedStatements(pid), expected);
+}
+
+TEST(SessionTest, ADatabaseWithoutAnObjectTheReportCallsFailsTheConnectNamingItAndItsScript) {
+    const QString signature = QStringLiteral("(numeric, varchar, numeric, numeric, varchar)");
+    const QString function = QStringLiteral("zanto_pec.pkg_historico_anomalia__concatena_anomalias_ponto_ctrl_tab");
+    testdb::Connection admin;
+    admin.exec(QStringLiteral("ALTER FUNCTION %1%2 RENAME TO r08_guardada").arg(function, signature));
+    // The plant's own function comes back whatever happens (the script's stand-in goes).
+    struct Restore {
+        testdb::Connection& admin;
+        QString function, signature;
+        ~Restore() {
+            admin.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1%2").arg(function, signature));
+            admin.exec(QStringLiteral("ALTER FUNCTION zanto_pec.r08_guardada%1 RENAME TO %2")
+                           .arg(signature, function.section(u'.', 1)));
+        }
+    } restore{admin, function, signature};
+
+    {
+        ModuleSession session;
+        try {
+            session.connection().open();
+            ADD_FAILURE() << "the connect succeeded without the function";
+        } catch (const data::Error& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ZANTO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL_TAB")))
+                << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("CONCATENA_DESTINO_CAMARA_TAB"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("db/plant/r08_objetos.sql"))) << e.what();
+        }
+        EXPECT_FALSE(session.connection().connected());
+    }
+
+    // The administrator's script adds what is missing; run again, it changes nothing.
+    QFile script(QStringLiteral(R08_SOURCE_DIR "/db/plant/r08_objetos.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    const QString sql = QString::fromUtf8(script.readAll());
+    admin.exec(sql);
+    admin.exec(sql);
+    ModuleSession session;
+    EXPECT_NO_THROW(session.connection().open());
 }
 
 TEST(SessionTest, CompanyFromTheConnectionTextAtEveryConnect) {

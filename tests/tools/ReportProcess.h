@@ -25,8 +25,9 @@ struct Result {
     QString err;
 };
 
+// shell: a bash script that runs the program as "$0" "$@" (redirections, signals), or empty.
 inline Result runReport(const QStringList& arguments, Via via = Via::StandardInput,
-                        const QString& connectionText = testdb::connectionText()) {
+                        const QString& connectionText = testdb::connectionText(), const QString& shell = {}) {
     QTemporaryDir dir;
     QStringList args = arguments;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -54,7 +55,12 @@ inline Result runReport(const QStringList& arguments, Via via = Via::StandardInp
             break;
     }
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(R08_REPORT_PROGRAM), args);
+    if (shell.isEmpty()) {
+        process.start(QStringLiteral(R08_REPORT_PROGRAM), args);
+    } else {
+        process.start(QStringLiteral("/bin/bash"),
+                      QStringList{QStringLiteral("-c"), shell, QStringLiteral(R08_REPORT_PROGRAM)} + args);
+    }
     EXPECT_TRUE(process.waitForStarted(30000));
     if (via == Via::StandardInput) {
         process.write(connectionText.toLocal8Bit());

@@ -23,16 +23,28 @@
 #include "PdfText.h"
 #include "R08FixtureDay.h"
 #include "ReportProcess.h"
+#include "ReportOptions.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 
 namespace {
+
+QString withCompany(const QString& company) {
+    return testdb::connectionText(company);
+}
+
+// A server that is not there: a case that ends with its own message never reached it.
+QString unreachable(const QString& connectionText = testdb::connectionText()) {
+    return QString(connectionText).replace(testdb::settings().socketDir, QStringLiteral("/nonexistent/r08-socket"));
+}
 
 QString withPassword(const QString& password) {
     QString text = testdb::connectionText();
     return text.replace(QStringLiteral("PASSWORD=") + testdb::settings().password,
                         QStringLiteral("PASSWORD=") + password);
 }
+
+QString fingerprint();
 
 class ReportToolTest : public ::testing::Test {
 protected:
@@ -128,8 +140,109 @@ INSTANTIATE_TEST_SUITE_P(
                     testdb::connectionText().replace(testdb::settings().socketDir,
                                                      QStringLiteral("/nonexistent/r08-socket"))},
         FailureCase{"OutputNotWritable", kFixtureDay, 1, QStringLiteral("/nonexistent/R08.pdf"),
-                    Via::StandardInput, testdb::connectionText(), QStringLiteral("/nonexistent/R08.pdf")}),
+                    Via::StandardInput, testdb::connectionText(), QStringLiteral("/nonexistent/R08.pdf")},
+        // Bad values: refused before the database is reached (the server named is not there).
+        FailureCase{"MemoLineLongerThanTheScratchTable",
+                    kFixtureDay + QStringList{QStringLiteral("--habilitacao"), QString(4001, u'U')}, 2,
+                    QStringLiteral("--habilitacao: uma linha de 4001 caracteres passa do limite de 4000"),
+                    Via::StandardInput, unreachable()},
+        FailureCase{"ControlCharacterInAValue",
+                    kFixtureDay + QStringList{QStringLiteral("--lote"), QStringLiteral("1\x1b[2J")}, 2,
+                    QStringLiteral("--lote: '1\\x1b[2J' tem um caractere de controle"), Via::StandardInput,
+                    unreachable()},
+        FailureCase{"CompanyBlank", kFixtureDay, 2, QStringLiteral("DEFAULT COMPANY (texto de conexão): vazio"),
+                    Via::StandardInput, unreachable(withCompany(QString()))},
+        FailureCase{"CompanyNotAWholeNumber", kFixtureDay, 2,
+                    QStringLiteral("DEFAULT COMPANY (texto de conexão): '1,0' não é um código de empresa"),
+                    Via::StandardInput, unreachable(withCompany(QStringLiteral("1,0")))},
+        FailureCase{"CompanyNotTheLogins", kFixtureDay, 2,
+                    QStringLiteral("a empresa 3 não está entre as empresas que o usuário"), Via::StandardInput,
+                    withCompany(QStringLiteral("3"))}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(ReportOptionsTest, AnOutputPathThatIsNotUtf8IsRefused) {
+    // Bytes that are not UTF-8 reach the program's arguments as replacement characters.
+    const QStringList arguments{QStringLiteral("r08-report"), QStringLiteral("--saida"),
+                                QString::fromLocal8Bit("R08-\xff.pdf"), QStringLiteral("--data"), kDay};
+    QString help;
+    try {
+        r08report::ReportOptions::parse(arguments, &help);
+        ADD_FAILURE() << "the path was accepted";
+    } catch (const r08report::UsageError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("--saida: "))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UTF-8"))) << e.what();
+    }
+}
+
+// --- standard output and the server's words --------------------------------------
+
+struct OutputCase {
+    const char* name;
+    QStringList output;  // the output options
+    QString shell;       // how the program runs, "$0" "$@"
+    int exitCode;
+    QString message;  // empty: standard error stays empty
+};
+
+class ReportToolOutputTest : public ReportToolTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(ReportToolOutputTest, AWriteThatFailsEndsTheRunWithItsCode) {
+    const OutputCase& c = GetParam();
+    const Result r = runReport(kFixtureDay + c.output, Via::StandardInput, testdb::connectionText(), c.shell);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    if (c.message.isEmpty()) {
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    } else {
+        EXPECT_TRUE(r.err.startsWith(QStringLiteral("r08-report: ") + c.message)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    }
+}
+
+const QStringList kToStandardOutput{QStringLiteral("--saida"), QStringLiteral("-")};
+const QStringList kFingerprint{QStringLiteral("--fingerprint")};
+// The reader of the pipe is gone before the report is written; bash gives the program's own status.
+const QString kReaderGone = QStringLiteral("\"$0\" \"$@\" | true; exit ${PIPESTATUS[0]}");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportToolOutputTest,
+    ::testing::Values(
+        OutputCase{"PdfToAFullDisk", kToStandardOutput, QStringLiteral("exec \"$0\" \"$@\" >/dev/full"), 1,
+                   QStringLiteral("não foi possível escrever na saída padrão: ")},
+        OutputCase{"FingerprintToAFullDisk", kFingerprint, QStringLiteral("exec \"$0\" \"$@\" >/dev/full"), 1,
+                   QStringLiteral("não foi possível escrever na saída padrão: ")},
+        OutputCase{"HelpToAFullDisk", {QStringLiteral("--help")},
+                   QStringLiteral("exec \"$0\" \"$@\" >/dev/full"), 1,
+                   QStringLiteral("não foi possível escrever na saída padrão: ")},
+        OutputCase{"PdfToAClosedOutput", kToStandardOutput, QStringLiteral("exec \"$0\" \"$@\" >&-"), 1,
+                   QStringLiteral("a saída padrão está fechada")},
+        OutputCase{"FingerprintToAClosedOutput", kFingerprint, QStringLiteral("exec \"$0\" \"$@\" >&-"), 1,
+                   QStringLiteral("a saída padrão está fechada")},
+        OutputCase{"PdfToAReaderGone", kToStandardOutput, kReaderGone, 141, QString()},
+        OutputCase{"PdfToAReaderGoneWithSigpipeIgnored", kToStandardOutput,
+                   QStringLiteral("trap '' PIPE; ") + kReaderGone, 141,
+                   QStringLiteral("não foi possível escrever na saída padrão: ")}),
+    [](const ::testing::TestParamInfo<OutputCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReportToolTest, AWarningOfTheServerNeverReachesStandardError) {
+    const QString plain = fingerprint();
+    testdb::Connection admin;
+    // The language settings warn at every connect while the test runs.
+    struct Restore {
+        testdb::Connection& admin;
+        ~Restore() {
+            admin.exec(QStringLiteral("CREATE OR REPLACE FUNCTION zanto.set_nls_parameters() RETURNS VOID "
+                                      "LANGUAGE sql AS $$ SELECT set_config('datestyle', 'ISO, DMY', false) $$"));
+        }
+    } restore{admin};
+    admin.exec(QStringLiteral(
+        "CREATE OR REPLACE FUNCTION zanto.set_nls_parameters() RETURNS VOID LANGUAGE plpgsql AS $$ "
+        "BEGIN RAISE WARNING 'configuração de idioma obsoleta'; "
+        "PERFORM set_config('datestyle', 'ISO, DMY', false); END $$"));
+    const Result r = runReport(kFixtureDay + kFingerprint);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    EXPECT_EQ(QString::fromLatin1(r.out).trimmed(), plain);
+}
 
 // --- the PDF is the report the window lays out --------------------------------
 

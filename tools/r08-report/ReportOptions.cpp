@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace r08report {
 
@@ -24,7 +25,82 @@ int wholeNumber(const QString& option, const QString& text) {
     return value;
 }
 
+// Every value of the command line, checked where it is not checked as it is read.
+void verificarValores(const ReportOptions& o) {
+    const struct {
+        const char* option;
+        const QStringList& lines;
+    } memos[] = {{"habilitacao", o.habilitacoes}, {"lote", o.lotes}, {"camara", o.camaras}};
+    for (const auto& memo : memos) {
+        for (const QString& line : memo.lines) {
+            valores::verificarTexto(QLatin1String(memo.option), line, valores::kLinhaMaxima);
+        }
+    }
+    valores::verificarCaminho(QStringLiteral("saida"), o.saida);
+    valores::verificarCaminho(QStringLiteral("conexao"), o.conexao);
+    valores::verificarTexto(QStringLiteral("impressora"), o.impressora);
+}
+
 }  // namespace
+
+namespace valores {
+
+QString legivel(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control) {
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+void verificarTexto(const QString& option, const QString& text, int maxLength) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.category() == QChar::Other_Control && c != u'\t') {
+            throw UsageError(QStringLiteral("--%1: '%2' tem um caractere de controle (\\x%3, posição %4); "
+                                            "só a tabulação é aceita")
+                                 .arg(option, legivel(text))
+                                 .arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                 .arg(i + 1));
+        }
+    }
+    if (maxLength >= 0 && text.size() > maxLength) {
+        throw UsageError(QStringLiteral("--%1: uma linha de %2 caracteres passa do limite de %3 caracteres")
+                             .arg(option)
+                             .arg(text.size())
+                             .arg(maxLength));
+    }
+}
+
+void verificarCaminho(const QString& option, const QString& path) {
+    verificarTexto(option, path);
+    // Bytes that are not UTF-8 arrive as the replacement character: the file would get another name.
+    if (path.contains(QChar::ReplacementCharacter)) {
+        throw UsageError(QStringLiteral("--%1: o caminho '%2' não é texto UTF-8 válido, a codificação dos "
+                                        "nomes de arquivo")
+                             .arg(option, path));
+    }
+}
+
+double verificarEmpresa(const QString& text) {
+    static const QString kLine = QStringLiteral("DEFAULT COMPANY (texto de conexão)");
+    if (text.trimmed().isEmpty()) {
+        throw UsageError(QStringLiteral("%1: vazio; informe o código da empresa, um número inteiro").arg(kLine));
+    }
+    // Digits only: what the session reads as this number and nothing else (no blanks, signs or separators).
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    if (!digits.match(text).hasMatch()) {
+        throw UsageError(QStringLiteral("%1: '%2' não é um código de empresa (um número inteiro)")
+                             .arg(kLine, legivel(text)));
+    }
+    return text.toDouble();
+}
+
+}  // namespace valores
 
 std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, QString* help) {
     QCommandLineParser parser;
@@ -184,6 +260,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     if (o.formato != u"pdf" && o.formato != u"xlsx" && o.formato != u"csv") {
         throw UsageError(QStringLiteral("--formato: '%1' não é pdf, xlsx nem csv").arg(parser.value(formato)));
     }
+    verificarValores(o);
     return o;
 }
 

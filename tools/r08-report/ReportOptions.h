@@ -21,6 +21,9 @@ enum ExitCode {
     kNoData = 3,      // the line, date and filters have no data
     kDiffers = 4,     // --verificar: the archive no longer matches the database
     kIncompleta = 4,  // --conciliacao-somente: some expected half is not on the map
+    // Standard output's reader went away while SIGPIPE is ignored: the code a shell
+    // gives a program that SIGPIPE ended.
+    kBrokenPipe = 141,
 };
 
 // A wrong command line or value; what() names it.
@@ -52,6 +55,25 @@ struct ReportOptions {
     // Throws UsageError. An empty optional means the help was asked for (text in help).
     static std::optional<ReportOptions> parse(const QStringList& arguments, QString* help);
 };
+
+// Values checked before anything reaches the database; each check throws
+// UsageError with a message that names the option (or the connection text's
+// line) and the limit, and shows the value with its control characters escaped.
+namespace valores {
+
+// A memo line as the scratch table takes it: its CARACTER column holds 4,000 characters.
+constexpr int kLinhaMaxima = 4000;
+
+// Text with no control character other than tab, and at most maxLength characters (-1: any).
+void verificarTexto(const QString& option, const QString& text, int maxLength = -1);
+// A file path: as verificarTexto, and valid in the file system's encoding (UTF-8).
+void verificarCaminho(const QString& option, const QString& path);
+// DEFAULT COMPANY of the connection text: a whole number, not blank.
+double verificarEmpresa(const QString& text);
+// The value as a message shows it: control characters as \xNN.
+QString legivel(const QString& text);
+
+}  // namespace valores
 
 // The connection text from the file (or standard input) the options name, else
 // from the environment variable R08_CONEXAO, which is then removed from the

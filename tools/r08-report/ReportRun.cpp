@@ -1,5 +1,6 @@
 #include "ReportRun.h"
 
+#include <cerrno>
 #include <memory>
 
 #include <QBuffer>
@@ -22,7 +23,10 @@
 #include "Module.h"
 #include "R08Conciliacao.h"
 #include "R08Saving.h"
+#include "Query.h"
+#include "RowFingerprint.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "U_ZANTO7.h"
 #include "report/LayoutEngine.h"
 #include "report/PdfFinish.h"
 
@@ -71,6 +75,15 @@ private:
     bool m_enabled;
     bool m_shown = false;
 };
+
+// A write to standard output during the run; a failed one stops it with its code.
+void writeOrStop(QIODevice& out, const QByteArray& bytes) {
+    QString message;
+    const int code = r08report::writeStandardOutput(out, bytes, &message);
+    if (code != kWritten) {
+        throw Stop{code, message};
+    }
+}
 
 // The recorded message boxes as a stop: an error box ends the run as a failure.
 void stopOnErrorBox(const ui::MessageRecorder& messages) {
@@ -121,13 +134,14 @@ void setScreen(Window& window, const ReportOptions& options) {
 }
 
 // The reconciliation of the screen's line and day as text lines; no report.
-int writeConciliacao(Window& window, QIODevice& out) {
+int writeConciliacao(Window& window, const data::SessionWork& session, QIODevice& out) {
     const r08conciliacao::Conciliacao c = r08conciliacao::conciliar(
         window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
     if (c.esperadas == 0) {
         throw Stop{kNoData, kNoDataMessage};
     }
-    out.write((r08conciliacao::linhasTexto(c).join(u'\n') + u'\n').toUtf8());
+    session.check();
+    writeOrStop(out, (r08conciliacao::linhasTexto(c).join(u'\n') + u'\n').toUtf8());
     return c.completa() ? kWritten : kIncompleta;
 }
 
@@ -149,14 +163,31 @@ void prepare(Window& window, const ui::MessageRecorder& messages) {
     }
 }
 
-// Lays the report out a page at a time, as the preview does.
-std::shared_ptr<report::Document> layOut(Window& window, Progress& progress) {
+// Lays the report out a page at a time, as the preview does. The pages stand
+// only when every row came from the session the run began on.
+std::shared_ptr<report::Document> layOut(Window& window, const data::SessionWork& session,
+                                         Progress& progress) {
     window.ppRel.setDeviceType(report::DeviceType::Screen);
     report::LayoutEngine engine(window.ppRel);
     while (engine.step()) {
         progress.show(QStringLiteral("página %1…").arg(engine.completedPages()));
     }
+    session.check();
     return engine.document();
+}
+
+// The company of DEFAULT COMPANY must be one the login may use: the session would
+// otherwise print another company's settings (or none) without a word.
+void checkCompany(const ConnectionText& connection) {
+    const double company = valores::verificarEmpresa(connection.defaultCompany);
+    data::Query query(mainConnection());
+    query.setSql(QStringLiteral("SELECT ZANTO.PERMISSAO_EMPRESA(CAST(:empresa AS NUMERIC))"));
+    query.setParam(QStringLiteral("empresa"), company);
+    if (query.scalar().toDouble() != 1.0) {
+        throw Stop{kUsage, QStringLiteral("DEFAULT COMPANY (texto de conexão): a empresa %1 não está entre as "
+                                          "empresas que o usuário %2 pode usar")
+                               .arg(connection.defaultCompany, connection.userName)};
+    }
 }
 
 // Print after the screen is prepared, as Imprime does, without the printer dialog.
@@ -170,11 +201,12 @@ void print(Window& window, const ReportOptions& options) {
 }
 
 // Writes the laid-out report in the chosen format through the module's own saving routine.
-void save(Window& window, const ReportOptions& options, QIODevice& target, Progress& progress) {
+void save(Window& window, const ReportOptions& options, const data::SessionWork& session, QIODevice& target,
+          Progress& progress) {
     // The moment the pages print as their emission is the one the metadata states.
     const QDateTime generated = window.ppRel.now();
     window.ppRel.setClock([generated] { return generated; });
-    const std::shared_ptr<report::Document> document = layOut(window, progress);
+    const std::shared_ptr<report::Document> document = layOut(window, session, progress);
     const int pages = document->pageCount();
     QString error;
     const bool written =
@@ -193,6 +225,9 @@ int withScreen(const ReportOptions& options, const ConnectionText& connection, A
     ui::MessageRecorder messages;
     ModuleLifetime lifetime;
     module::connect(connection);
+    // The screen's filters and the legends' keys live in this session: the run ends with it.
+    const data::SessionWork session(mainConnection());
+    checkCompany(connection);
     auto* window = dynamic_cast<Window*>(module::createReportWindow(options.versao));
     if (!window) {
         throw Stop{kFailure,
@@ -201,23 +236,23 @@ int withScreen(const ReportOptions& options, const ConnectionText& connection, A
     window->show();
     stopOnErrorBox(messages);
     setScreen(*window, options);
-    return action(*window, messages);
+    return action(*window, messages, session);
 }
 
 int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
              QIODevice& out, Progress& progress) {
-    return withScreen(options, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+    return withScreen(options, connection, [&](Window& window, const ui::MessageRecorder& messages, const data::SessionWork& session) {
         if (options.conciliacaoSomente) {
-            return writeConciliacao(window, out);
+            return writeConciliacao(window, session, out);
         }
         prepare(window, messages);
         if (!options.impressora.isEmpty()) {
             print(window, options);
         } else if (options.fingerprint) {
-            layOut(window, progress);
-            out.write(window.registro().fingerprint().toLatin1() + '\n');
+            layOut(window, session, progress);
+            writeOrStop(out, window.registro().fingerprint().toLatin1() + '\n');
         } else {
-            save(window, options, target, progress);
+            save(window, options, session, target, progress);
         }
         return int(kWritten);
     });
@@ -253,9 +288,9 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
     connection.defaultCompany = archived->empresa;
     r08::Verification result;
     try {
-        withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages) {
+        withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages, const data::SessionWork& session) {
             prepare(window, messages);
-            layOut(window, progress);
+            layOut(window, session, progress);
             result = r08::verify(*archived, window.registro());
             return int(kWritten);
         });
@@ -269,17 +304,42 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
         }
         result.summaryChanged = true;
     }
-    out.write((QFileInfo(options.verificar).fileName() + QStringLiteral(": ") + result.text(*archived))
-                  .toUtf8() +
-              '\n');
+    writeOrStop(out, (QFileInfo(options.verificar).fileName() + QStringLiteral(": ") + result.text(*archived))
+                         .toUtf8() +
+                     '\n');
     return result.matches ? kWritten : kDiffers;
 }
 
 }  // namespace
 
+int writeStandardOutput(QIODevice& out, const QByteArray& bytes, QString* message) {
+    if (!out.isOpen()) {
+        *message = QStringLiteral("a saída padrão está fechada");
+        return kFailure;
+    }
+    if (out.write(bytes) != bytes.size()) {
+        // A reader that has gone away ends the run as SIGPIPE would have (the signal
+        // is ignored here, else the process never gets this far).
+        const int code = errno == EPIPE ? kBrokenPipe : kFailure;
+        *message = QStringLiteral("não foi possível escrever na saída padrão: %1").arg(out.errorString());
+        return code;
+    }
+    return kWritten;
+}
+
 int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
         bool showProgress) {
     const ConnectionText connection = ConnectionText::parse(connectionText);
+    try {
+        valores::verificarEmpresa(connection.defaultCompany);
+    } catch (const UsageError& e) {
+        err << kProgram << e.message() << Qt::endl;
+        return kUsage;
+    }
+    if ((options.saida == u"-" || options.fingerprint) && !out.isOpen()) {
+        err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
+        return kFailure;
+    }
     // The output is opened first: a file that cannot be written fails before the database is
     // touched. A file is written aside and only takes its name once complete.
     std::unique_ptr<QSaveFile> file;
@@ -323,7 +383,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
     }
     if (code == kWritten && options.saida == u"-") {
-        out.write(buffer.data());
+        code = writeStandardOutput(out, buffer.data(), &message);
     }
     if (!message.isEmpty()) {
         // One line per message, for the scripts that read them (the server's errors span several).

@@ -4,6 +4,7 @@
 
 #include "ReportOptions.h"
 
+class QByteArray;
 class QIODevice;
 class QTextStream;
 
@@ -17,6 +18,10 @@ namespace r08report {
 // in the metadata) or presses Print. Message boxes are recorded and end as lines
 // on err and an exit code. out receives the PDF written to "-" and the
 // fingerprint. progress: report the pages on err while they are laid out and written.
+// Writes bytes to standard output (out, unbuffered; closed when the process got
+// none): kWritten, or the exit code of the failure with its message.
+int writeStandardOutput(QIODevice& out, const QByteArray& bytes, QString* message);
+
 int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
         bool progress);
 

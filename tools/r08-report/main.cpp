@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "QtTranslations.h"
@@ -22,9 +25,28 @@ void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
     }
 }
 
+// A standard descriptor the program was started without gets /dev/null, so that no file or
+// database socket opened later takes its number (and receives what was meant for it).
+// Returns whether standard output was open.
+bool holdStandardDescriptors() {
+    bool outputOpen = true;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            outputOpen = outputOpen && fd != STDOUT_FILENO;
+            const int placeholder = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+            if (placeholder >= 0 && placeholder != fd) {
+                dup2(placeholder, fd);
+                close(placeholder);
+            }
+        }
+    }
+    return outputOpen;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool standardOutputOpen = holdStandardDescriptors();
     // No one is at the screen: the window is real but never shown on a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQtMessages);
@@ -36,23 +58,28 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(R08_VERSION));
 
     QTextStream err(stderr);
+    // Unbuffered, so that every write's failure (a full disk, a reader gone) is seen where it happens.
+    QFile out;
+    if (standardOutputOpen) {
+        out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
     std::optional<r08report::ReportOptions> options;
     QString connectionText;
     try {
         QString help;
         options = r08report::ReportOptions::parse(QApplication::arguments(), &help);
         if (!options) {
-            QTextStream(stdout) << help;
-            return r08report::kWritten;
+            QString message;
+            const int code = r08report::writeStandardOutput(out, help.toUtf8(), &message);
+            if (code != r08report::kWritten) {
+                err << "r08-report: " << message << Qt::endl;
+            }
+            return code;
         }
         connectionText = r08report::readConnectionText(*options);
     } catch (const r08report::UsageError& e) {
         err << "r08-report: " << e.message() << Qt::endl;
         return r08report::kUsage;
-    }
-    QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly)) {
-        return r08report::kFailure;
     }
     return r08report::run(*options, connectionText, err, out, isatty(STDERR_FILENO) == 1);
 }

@@ -1,5 +1,7 @@
 #include "Connection.h"
 
+#include <optional>
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 
@@ -11,17 +13,27 @@ namespace data {
 
 namespace {
 
-// True when libpq says the connection behind a Qt PostgreSQL connection is broken.
-bool libpqConnectionBad(const QSqlDatabase& db) {
+// The libpq connection behind a Qt PostgreSQL connection (null once the driver
+// has dropped it); none when the driver is not libpq's. The driver names the
+// pointer type after libpq's struct, pg_conn.
+std::optional<PGconn*> libpqConnection(const QSqlDatabase& db) {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    // The driver names the pointer type after libpq's struct, pg_conn.
     const char* type = handle.typeName();
     if (!handle.isValid() || (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0)) {
-        return false;
+        return std::nullopt;
     }
-    const PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
-    return conn == nullptr || PQstatus(conn) == CONNECTION_BAD;
+    return *static_cast<PGconn* const*>(handle.constData());
 }
+
+// True when libpq says the connection behind a Qt PostgreSQL connection is broken.
+bool libpqConnectionBad(const QSqlDatabase& db) {
+    const std::optional<PGconn*> conn = libpqConnection(db);
+    return conn && (*conn == nullptr || PQstatus(*conn) == CONNECTION_BAD);
+}
+
+const QString kLostDuringWork = QStringLiteral(
+    "A conexão com o banco de dados foi perdida; a operação em andamento foi interrompida e a próxima "
+    "conecta de novo.");
 
 // The text of a failed connect or statement; never empty.
 QString messageOf(const QSqlError& error) {
@@ -100,6 +112,10 @@ void Connection::open() {
         m_db.close();
         throw DatabaseError(messageOf(error), error.nativeErrorCode(), false);
     }
+    // libpq would print the server's notices on standard error; the module keeps them.
+    if (const std::optional<PGconn*> conn = libpqConnection(m_db); conn && *conn) {
+        PQsetNoticeProcessor(*conn, &Connection::receiveNotice, this);
+    }
     m_connected = true;
     ++m_generation;
     if (m_afterConnect) {
@@ -121,12 +137,37 @@ void Connection::close() {
 }
 
 QSqlDatabase& Connection::database() {
-    // The driver closes itself when it finds the session gone; connect anew then.
+    m_warnings.clear();
+    // The driver closes itself when it finds the session gone; connect anew then,
+    // unless a work needs the session that is gone.
     if (m_connected && !m_db.isOpen()) {
         close();
     }
+    if (m_openWorks > 0 && (!m_connected || !m_workLostMessage.isEmpty())) {
+        raiseWorkLost();
+    }
     open();
     return m_db;
+}
+
+void Connection::raiseWorkLost() {
+    if (m_workLostMessage.isEmpty()) {
+        m_workLostMessage = kLostDuringWork;
+    }
+    close();
+    throw DatabaseError(m_workLostMessage, QString(), true);
+}
+
+void Connection::receiveNotice(void* connection, const char* message) {
+    // "SEVERITY:  text\n"; notices below a warning are the server's chatter.
+    const QString text = QString::fromUtf8(message).section(u'\n', 0, 0).simplified();
+    static const QStringList kept{QStringLiteral("WARNING"), QStringLiteral("ERROR"), QStringLiteral("FATAL"),
+                                  QStringLiteral("PANIC")};
+    auto* self = static_cast<Connection*>(connection);
+    if (kept.contains(text.section(u':', 0, 0)) && !self->m_warnings.contains(text) &&
+        self->m_warnings.size() < 5) {
+        self->m_warnings.append(text);
+    }
 }
 
 bool Connection::sessionLost(const QSqlError& error) const {
@@ -149,11 +190,50 @@ void Connection::raise(const QSqlError& error) {
     QString text = messageOf(error);
     if (lost) {
         // The server's own words stay in the message, their first line only.
-        text = QStringLiteral(
-                   "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo. (%1)")
-                   .arg(text.section(u'\n', 0, 0).trimmed());
+        text = QStringLiteral("%1 (%2)")
+                   .arg(m_openWorks > 0
+                            ? kLostDuringWork
+                            : QStringLiteral(
+                                  "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo."),
+                        text.section(u'\n', 0, 0).trimmed());
+    }
+    // A warning the server sent before the failure often says why (a crash of another server process).
+    for (const QString& warning : std::as_const(m_warnings)) {
+        if (!text.contains(warning.section(u':', 1).trimmed())) {
+            text += QStringLiteral(" (%1)").arg(warning);
+        }
+    }
+    m_warnings.clear();
+    if (lost && m_openWorks > 0) {
+        m_workLostMessage = text;
     }
     throw DatabaseError(text, error.nativeErrorCode(), lost);
+}
+
+SessionWork::SessionWork(Connection& connection) : m_connection(connection) {
+    if (m_connection.m_openWorks == 0) {
+        m_connection.database();
+        m_connection.m_workLostMessage.clear();
+    }
+    ++m_connection.m_openWorks;
+}
+
+SessionWork::~SessionWork() {
+    if (--m_connection.m_openWorks == 0) {
+        m_connection.m_workLostMessage.clear();
+    }
+}
+
+void SessionWork::check() const {
+    Connection& c = m_connection;
+    // A session the driver has found gone counts as lost, even if no statement failed on it.
+    if (c.m_workLostMessage.isEmpty() && (!c.m_connected || !c.m_db.isOpen() || libpqConnectionBad(c.m_db))) {
+        c.m_workLostMessage = kLostDuringWork;
+    }
+    if (!c.m_workLostMessage.isEmpty()) {
+        c.close();
+        throw DatabaseError(c.m_workLostMessage, QString(), true);
+    }
 }
 
 }  // namespace data

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
+#include <QStringList>
 
 #include "Dialect.h"
 #include "TypeMap.h"
@@ -27,7 +28,9 @@ struct ServerAddress {
 // connect. A lost session is noticed when a statement fails, whatever the
 // statement and whether or not the driver gives a SQLSTATE; that statement fails
 // with a message that says so, and the next one connects again with the stored
-// parameters.
+// parameters, unless a SessionWork is open: then nothing connects again until it
+// ends. The server's notices and warnings never reach standard error: the ones
+// that matter become part of the next error's message.
 class Connection {
 public:
     Connection();
@@ -68,7 +71,12 @@ public:
     [[noreturn]] void raise(const QSqlError& error);
 
 private:
+    friend class SessionWork;
+
     bool sessionLost(const QSqlError& error) const;
+    // The error of a statement that wants a session while the work's one is gone.
+    [[noreturn]] void raiseWorkLost();
+    static void receiveNotice(void* connection, const char* message);
 
     QString m_connectionName;
     QSqlDatabase m_db;
@@ -81,6 +89,33 @@ private:
     const Dialect* m_dialect;
     bool m_connected = false;
     quint64 m_generation = 0;
+    int m_openWorks = 0;        // SessionWork objects alive on this connection
+    QString m_workLostMessage;  // set once the work's session is gone
+    QStringList m_warnings;     // the server's warnings since the statement began
+};
+
+// A piece of work whose statements must all run on one database session, such
+// as a report's generation: its scratch keys, role and company live in that
+// session, so a new session would silently lack them. While a SessionWork is
+// open, a lost session is never replaced: the statement that finds the loss and
+// every later one fail with the lost-session message, also when the driver has
+// dropped the session by itself. When the work ends, the next statement connects
+// again. Works nest; the outermost one decides.
+class SessionWork {
+public:
+    // Connects first when needed, so the work starts on a session of its own.
+    explicit SessionWork(Connection& connection);
+    ~SessionWork();
+    SessionWork(const SessionWork&) = delete;
+    SessionWork& operator=(const SessionWork&) = delete;
+
+    // Raises the lost-session error when the session was lost during the work,
+    // also when the statement that found it had its error swallowed. Call it
+    // before the work's result is used.
+    void check() const;
+
+private:
+    Connection& m_connection;
 };
 
 }  // namespace data

@@ -74,6 +74,7 @@ void Viewer::generate() {
     m_target = -1;
     m_failed = false;
     m_failure.clear();
+    m_failureError = nullptr;
     m_highlights.clear();
     m_currentHighlight = -1;
     m_engine = std::make_unique<LayoutEngine>(*m_report);
@@ -114,6 +115,7 @@ void Viewer::generateNext() {
         m_timer.stop();
         m_failed = true;
         m_failure = QString::fromUtf8(error.what());
+        m_failureError = std::current_exception();
         setStatus(m_failure);
         emit generationFailed(m_failure);
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include <QAbstractScrollArea>
@@ -56,6 +57,8 @@ public:
     // Generation stopped at an error after the first page; its message.
     bool hasFailed() const { return m_failed; }
     QString failure() const { return m_failed ? m_failure : QString(); }
+    // The error itself, for a caller that tells kinds of failure apart.
+    std::exception_ptr failureError() const { return m_failed ? m_failureError : nullptr; }
 
     // Pages are numbered from 1. A number below 1 is ignored; one past the
     // pages laid out waits for them while layout goes on, and shows the last
@@ -147,6 +150,7 @@ private:
     std::vector<TextHit> m_highlights;  // in page order
     int m_currentHighlight = -1;
     QString m_failure;
+    std::exception_ptr m_failureError;
     bool m_incremental = true;
     bool m_printing = false;
     bool m_failed = false;
