@@ -75,7 +75,7 @@ sleep 1
 shoot preview-ctrl-end.png "$preview"
 
 xdotool key ctrl+s
-dialog=$(window_named '^Salvar como PDF$')
+dialog=$(window_named '^Salvar como$')
 sleep 1
 shoot save-dialog.png "$dialog"
 xdotool key Escape

@@ -22,13 +22,13 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "DocumentsFolder.h"
 #include "Error.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
@@ -565,7 +565,7 @@ void TCF_Preview7::ppViewer1StatusChange() {
 }
 
 QString TCF_Preview7::defaultPdfFileName() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    return QDir(core::documentsFolder())
         .filePath(QStringLiteral("Report.pdf"));
 }
 

@@ -6,10 +6,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include "Connection.h"
+#include "DocumentsFolder.h"
 #include "U_Global_Library.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
@@ -149,7 +149,7 @@ QString proposedFileName(double linha, const QDate& dataAbate, const QString& su
 }
 
 QString proposedFilePath(double linha, const QDate& dataAbate, const QString& suffix) {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    return QDir(core::documentsFolder())
         .filePath(proposedFileName(linha, dataAbate, suffix));
 }
 

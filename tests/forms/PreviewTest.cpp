@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,6 +444,27 @@ void expectSameWords(const report::Document& doc, const QString& pdf) {
         read[size_t(page)].sort();
         EXPECT_EQ(read[size_t(page)], shown) << "page " << page + 1;
     }
+}
+
+// The save dialog proposes the documents folder, or the home folder where there is none; never
+// the program's working directory.
+TEST(SaveFolderTest, DocumentsFolderOrElseHome) {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const QString withoutDocuments = QFileInfo(TCF_Preview7::defaultPdfFileName()).absolutePath();
+    QDir(home.path()).mkdir(QStringLiteral("Documents"));
+    const QString withDocuments = QFileInfo(TCF_Preview7::defaultPdfFileName()).absolutePath();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull()) {
+        qunsetenv("XDG_CONFIG_HOME");
+    } else {
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    }
+    EXPECT_EQ(withoutDocuments, QDir(home.path()).absolutePath());
+    EXPECT_EQ(withDocuments, QDir(home.filePath(QStringLiteral("Documents"))).absolutePath());
 }
 
 TEST_F(PreviewTest, SavesThePreviewedPagesAsPdf) {

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -22,6 +21,7 @@
 
 #include "Clock.h"
 #include "CloseDialogHelper.h"
+#include "DocumentsFolder.h"
 #include "GTestQt.h"
 #include "LookupDialogs.h"
 #include "MessageBox.h"
@@ -459,7 +459,7 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
         EXPECT_TRUE(fixture.messages.messages().isEmpty());
     }
 
-    EXPECT_EQ(proposed, QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+    EXPECT_EQ(proposed, QDir(core::documentsFolder())
                             .filePath(QStringLiteral("R08-linha10-14-12-2026.pdf")));
     const QStringList fromTool = evidenceFields(archived);
     EXPECT_GT(fromTool.size(), 20);
