@@ -479,31 +479,29 @@ QStringList conteudo(const data::Dataset& ds) {
 int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtrarProcedencia,
                        int filtrarLote) {
     r.abrirRelatorio(linha, dia, filtrarProcedencia, filtrarLote);
-    int metades = 0;
-    for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
+    // Opens the chamber of a master row and compares its datasets with its own statements;
+    // returns the halves compared.
+    const auto compararLinha = [&](int row, const std::string& onde) {
         r.cds_Relatorio.setRow(row);
         r.abrirCamara(filtrarProcedencia, filtrarLote);
         data::Dataset lotes;
         data::Dataset classificado;
         r.Q_Lotes.fetchInto(lotes);
         r.Q_Classificado.fetchInto(classificado);
+        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << onde;
+        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << onde;
+        return classificado.recordCount();
+    };
+    int metades = 0;
+    for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
+        r.cds_Relatorio.setRow(row);
         const std::string camara = r.cds_Relatorio.fieldByName(r08sql::kIdCamara).asString().toStdString();
-        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber " << camara;
-        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado)) << "chamber " << camara;
-        metades += classificado.recordCount();
+        metades += compararLinha(row, "chamber " + camara);
     }
     // Chambers opened again: the first (read by its own statements) gets the day's
     // rows, the second (given the day's rows already) runs its own statements.
     for (int row = 0; row < std::min(2, r.cds_Relatorio.recordCount()); ++row) {
-        r.cds_Relatorio.setRow(row);
-        r.abrirCamara(filtrarProcedencia, filtrarLote);
-        data::Dataset lotes;
-        data::Dataset classificado;
-        r.Q_Lotes.fetchInto(lotes);
-        r.Q_Classificado.fetchInto(classificado);
-        EXPECT_EQ(conteudo(r.cds_lotes), conteudo(lotes)) << "chamber of row " << row << " again";
-        EXPECT_EQ(conteudo(r.cds_classificado), conteudo(classificado))
-            << "chamber of row " << row << " again";
+        compararLinha(row, "chamber of row " + std::to_string(row) + " again");
     }
     return metades;
 }
