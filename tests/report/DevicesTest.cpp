@@ -236,4 +236,96 @@ TEST_F(DevicesTest, PrinterPrintsThePageRangeInCollatedCopies) {
     EXPECT_TRUE(firstSheet.contains(QStringLiteral("Página 2 de %1").arg(s_doc->pageCount())));
 }
 
+// On screen, borders and lines are filled as strips and the strips of one line
+// are joined. A grid whose shared edges come out of different sums (a box's
+// left plus its width against the next box's left), borders of boxes stacked
+// over and under other boxes' lines, a fill laid over a border after it and a
+// line drawn in another colour: every edge is there along its whole length,
+// and what was drawn later still covers what came before.
+TEST(ScreenBorders, EveryEdgeIsDrawnAlongItsLengthInDrawingOrder) {
+    Document doc;
+    Page& page = doc.addPage();
+    auto box = [&](const QRectF& r, QRgb fill, QRgb pen, float width) {
+        page.items.emplace_back(std::in_place_type<BoxItem>, BoxItem{r, fill, pen, width});
+    };
+    auto line = [&](QPointF from, QPointF to, QRgb color, float width) {
+        page.items.emplace_back(std::in_place_type<LineItem>, LineItem{from, to, color, width});
+    };
+    const double widths[] = {0.1 + 0.2, 13.7, 22.1, 9.93, 41.3};
+    double x = 10;
+    for (double w : widths) {
+        for (int row = 0; row < 12; ++row) {
+            box(QRectF(x, 20 + row * 4.2, w, 4.2), 0, 0xff000000, 0.25f);
+            if (row % 3 == 1) {
+                line(QPointF(x, 20 + row * 4.2), QPointF(x, 20 + (row + 1) * 4.2), 0xff000000, 0.25f);
+            }
+        }
+        x += w;
+    }
+    // Below, a column of boxes in some rows only, its right edge the sum
+    // 66.35 + 22, and lines down 88.35 mm as typed where there is no box, one
+    // by one, as rows put them: the two edges differ in their last bits.
+    for (int row = 0; row < 12; ++row) {
+        if (row < 4 || row > 7) {
+            box(QRectF(66.35, 100 + row * 4.2, 22, 4.2), 0, 0xff000000, 0.25f);
+        } else {
+            line(QPointF(88.35, 100 + row * 4.2), QPointF(88.35, 100 + (row + 1) * 4.2), 0xff000000, 0.25f);
+        }
+    }
+    line(QPointF(10, 80), QPointF(x, 80), 0xff000000, 0.25f);
+    line(QPointF(10, 90), QPointF(x, 90), 0xffff0000, 0.5f);
+    // A white box laid over part of the grid after it, and a border drawn over that box.
+    box(QRectF(20, 30, 20, 10), 0xffffffff, 0, 0);
+    box(QRectF(25, 32, 10, 5), 0, 0xff000000, 0.25f);
+
+    const double dotsPerMm = 96 / 25.4;
+    QImage image(int(doc.pageSize().width() * dotsPerMm), int(doc.pageSize().height() * dotsPerMm),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        paintPage(doc, 0, painter, dotsPerMm);
+    }
+    // The darkest of the two pixels either side of a point in millimetres, across the edge.
+    auto darkAcross = [&](double xMm, double yMm, bool vertical) {
+        const int px = int(xMm * dotsPerMm);
+        const int py = int(yMm * dotsPerMm);
+        int darkest = 255;
+        for (int d = -1; d <= 1; ++d) {
+            const QPoint p = vertical ? QPoint(px + d, py) : QPoint(px, py + d);
+            darkest = std::min(darkest, qGray(image.pixel(p)));
+        }
+        return darkest;
+    };
+    for (double y = 101; y < 150; y += 0.9) {
+        EXPECT_LT(darkAcross(88.35, y, true), 160) << "edge at 88.35 mm, at " << y << " mm";
+    }
+    x = 10;
+    for (int edge = 0; edge <= 5; ++edge) {
+        for (double y = 21; y < 70; y += 0.9) {
+            if (x > 19 && x < 41 && y > 29 && y < 41) {
+                continue;  // under the white box
+            }
+            EXPECT_LT(darkAcross(x, y, true), 160) << "edge " << edge << " at " << y << " mm";
+        }
+        if (edge < 5) {
+            x += widths[edge];
+        }
+    }
+    for (int row = 0; row <= 12; ++row) {
+        for (double along = 11; along < x - 1; along += 3.1) {
+            if (along > 19 && along < 41 && row >= 3 && row <= 4) {
+                continue;
+            }
+            EXPECT_LT(darkAcross(along, 20 + row * 4.2, false), 160) << "row " << row << " at " << along << " mm";
+        }
+    }
+    EXPECT_LT(darkAcross(50, 80, false), 160);
+    EXPECT_EQ(image.pixelColor(int(50 * dotsPerMm), int(90 * dotsPerMm)).red(), 255);
+    EXPECT_LT(image.pixelColor(int(50 * dotsPerMm), int(90 * dotsPerMm)).green(), 128);
+    // The white box hides the grid's edge at 10.3 + 13.7 = 24 mm, and the border over it shows.
+    EXPECT_EQ(darkAcross(24, 38.5, true), 255);
+    EXPECT_LT(darkAcross(25, 34, true), 160);
+}
+
 }  // namespace

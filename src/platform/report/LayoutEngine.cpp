@@ -405,7 +405,6 @@ void LayoutEngine::alignLate(TextRun& run) {
 
 void LayoutEngine::emitBlock(const Block& block, int page, double x, double y) {
     Page& target = m_document->page(page);
-    target.items.reserve(target.items.size() + block.items.size());
     for (const DrawItem& item : block.items) {
         DrawItem copy = item;
         translate(copy, x, y);

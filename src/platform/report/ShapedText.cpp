@@ -2,7 +2,10 @@
 
 #include <memory>
 
+#include <QGlyphRun>
 #include <QHash>
+#include <QList>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -10,8 +13,10 @@ namespace report {
 
 namespace {
 
-// Beyond this the cache starts again: a day of many thousands of distinct codes
-// must not grow without end.
+// The cache keeps two generations of this many texts: when the newer is full it
+// becomes the older and the oldest is let go, so that a day of many thousands
+// of distinct codes does not grow it without end, while the captions and codes
+// that come on every page, found again in the older, move back to the newer.
 constexpr qsizetype kShapedLimit = 2000;
 
 struct Key {
@@ -24,8 +29,11 @@ size_t qHash(const Key& key, size_t seed = 0) noexcept {
     return qHashMulti(seed, key.style, key.text);
 }
 
-// One line, laid out as drawText lays out a string: left to right, no wrapping,
-// the shaped glyphs kept for every later drawing.
+// One line, laid out as drawText lays out a string: left to right, no wrapping.
+// Its glyph runs, from the start of the baseline, are kept for PDF (files and
+// the printer), which takes them as they are and names each glyph's character
+// from the font; its layout for other devices: on screen it places glyphs on
+// the pixel grid exactly as drawText does.
 struct Shaped {
     Shaped(const QString& text, const QFont& font) : layout(text, font) {
         QTextOption option;
@@ -37,14 +45,48 @@ struct Shaped {
         QTextLine line = layout.createLine();
         layout.endLayout();
         ascent = line.ascent();
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) {
+                p.ry() -= ascent;
+            }
+            run.setPositions(positions);
+            runs.push_back(std::move(run));
+        }
     }
     QTextLayout layout;
     qreal ascent = 0;
+    QList<QGlyphRun> runs;
 };
 
 struct Cache {
+    using Texts = QHash<Key, std::shared_ptr<const Shaped>>;
     bool on = true;
-    QHash<Key, std::shared_ptr<Shaped>> shaped;
+    Texts newer;
+    Texts older;
+
+    const Shaped& find(const FontStyle& style, const QString& text, const QFont& font) {
+        Key key{style, text};
+        if (auto it = newer.constFind(key); it != newer.constEnd()) {
+            return **it;
+        }
+        std::shared_ptr<const Shaped> shaped;
+        if (auto it = older.constFind(key); it != older.constEnd()) {
+            shaped = *it;
+        } else {
+            shaped = std::make_shared<const Shaped>(text, font);
+        }
+        if (newer.size() >= kShapedLimit) {
+            older = std::move(newer);
+            newer = Texts();
+        }
+        return **newer.insert(std::move(key), std::move(shaped));
+    }
+
+    void clear() {
+        newer.clear();
+        older.clear();
+    }
 };
 
 Cache& threadCache() {
@@ -71,22 +113,20 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
         painter.drawText(baseline, text);
         return;
     }
-    Key key{style, text};
-    auto it = cache.shaped.find(key);
-    if (it == cache.shaped.end()) {
-        if (cache.shaped.size() >= kShapedLimit) {
-            cache.shaped.clear();
+    const Shaped& shaped = cache.find(style, text, font);
+    if (painter.paintEngine()->type() == QPaintEngine::Pdf) {
+        for (const QGlyphRun& run : shaped.runs) {
+            painter.drawGlyphRun(baseline, run);
         }
-        it = cache.shaped.insert(std::move(key), std::make_shared<Shaped>(text, font));
+        return;
     }
-    const Shaped& s = **it;
-    s.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - s.ascent));
+    shaped.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - shaped.ascent));
 }
 
 void setKeepShapedTexts(bool on) {
     Cache& c = threadCache();
     c.on = on;
-    c.shaped.clear();
+    c.clear();
 }
 
 }  // namespace report
