@@ -257,54 +257,54 @@ QString relatorio(const data::Dialect& d) {
         QStringLiteral("(SELECT COALESCE(%1, '<Todas>') FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 1)")
             .arg(d.substring(d.stringAgg(d.numberToText(QStringLiteral("NUMERO"))), 1, 160));
 
+    // The halves are counted by chamber, lot date and opening first; the texts
+    // of each of those few groups are made once, from its chamber, opening,
+    // line and company. Grouping by those keys is grouping by the texts made
+    // from them: a chamber has one opening, and a line one company.
     auto membro = [&](const Lado& lado) {
         Select s = metadesDoDia(lado, lado.destino);
-        s.tabelas << QStringLiteral("JOIN ZANTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA")
-                  << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA") << abertura;
+        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA") << abertura;
         s.condicoes << QStringLiteral("OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA") << filtroCamara();
-        s.colunas = {
-            sif + QStringLiteral(" AS SIF"),
-            d.concat({d.numberToText(QStringLiteral("LP.ID_LINHA_PRODUCAO")), QStringLiteral("' - '"),
-                      QStringLiteral("LP.DESCRICAO")}) +
-                QStringLiteral(" AS DESCRICAO_LINHA"),
-            totalAbatido + QStringLiteral(" AS TOTAL_ABATIDO"),
-            QStringLiteral("L.DATA AS DATA_ABATE"),
-            QStringLiteral("LP.ID_LINHA_PRODUCAO"),
-            QStringLiteral("H.DATA_FECHAMENTO_CAMARA"),
-            QStringLiteral("COALESCE(H.DATA_FECHAMENTO_CAMARA, %1) AS DATA").arg(d.serverClock),
-            QStringLiteral("C.ID_CAMARA"),
-            QStringLiteral("C.NUMERO_CAMARA"),
-            descricaoCamara(d) + QStringLiteral(" AS CAMARA"),
-            QStringLiteral(
-                "CASE WHEN H.MATURACAO = 1 THEN 'MATURAÇÃO' ELSE 'SEM MATURAÇÃO' END AS DESC_MATURACAO"),
-            usuario(d) + QStringLiteral(" AS USUARIO"),
-            filtroCamaraTexto + QStringLiteral(" AS DESCRICAOFILTROCAMARA"),
-        };
+        s.colunas = {QStringLiteral("C.ID_CAMARA"), QStringLiteral("L.DATA AS DATA_ABATE"),
+                     QStringLiteral("H.ID_HISTORICO_ABERTURA_CAMARA")};
         return s;
     };
-    const QStringList colunas = {QStringLiteral("SIF"),
-                                 QStringLiteral("DESCRICAO_LINHA"),
-                                 QStringLiteral("TOTAL_ABATIDO"),
-                                 QStringLiteral("DATA_ABATE"),
-                                 QStringLiteral("ID_LINHA_PRODUCAO"),
-                                 QStringLiteral("DATA_FECHAMENTO_CAMARA"),
-                                 QStringLiteral("DATA"),
-                                 QStringLiteral("ID_CAMARA"),
-                                 QStringLiteral("NUMERO_CAMARA"),
-                                 QStringLiteral("CAMARA"),
-                                 QStringLiteral("DESC_MATURACAO"),
-                                 QStringLiteral("USUARIO"),
-                                 QStringLiteral("DESCRICAOFILTROCAMARA")};
-    QStringList selecionadas;
-    QStringList agrupadas;
-    for (const QString& c : colunas) {
-        selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c);
-        agrupadas << QStringLiteral("T.") + c;
-    }
-    return kComentario + QStringLiteral("\nSELECT ") + selecionadas.join(QStringLiteral(",\n       ")) +
-           QStringLiteral(",\n       COUNT(*) AS \"TOTAL_CAMARA\"\n  FROM (\n") + ambosOsLados(membro) +
-           QStringLiteral(") T\n GROUP BY ") + agrupadas.join(QStringLiteral(", ")) +
-           QStringLiteral("\n ORDER BY T.NUMERO_CAMARA, T.DATA");
+    const QString data = QStringLiteral("COALESCE(H.DATA_FECHAMENTO_CAMARA, %1)").arg(d.serverClock);
+    const QStringList colunas = {
+        sif + QStringLiteral(" AS \"SIF\""),
+        d.concat({d.numberToText(QStringLiteral("LP.ID_LINHA_PRODUCAO")), QStringLiteral("' - '"),
+                  QStringLiteral("LP.DESCRICAO")}) +
+            QStringLiteral(" AS \"DESCRICAO_LINHA\""),
+        totalAbatido + QStringLiteral(" AS \"TOTAL_ABATIDO\""),
+        QStringLiteral("G.DATA_ABATE AS \"DATA_ABATE\""),
+        QStringLiteral("LP.ID_LINHA_PRODUCAO AS \"ID_LINHA_PRODUCAO\""),
+        QStringLiteral("H.DATA_FECHAMENTO_CAMARA AS \"DATA_FECHAMENTO_CAMARA\""),
+        data + QStringLiteral(" AS \"DATA\""),
+        QStringLiteral("C.ID_CAMARA AS \"ID_CAMARA\""),
+        QStringLiteral("C.NUMERO_CAMARA AS \"NUMERO_CAMARA\""),
+        descricaoCamara(d) + QStringLiteral(" AS \"CAMARA\""),
+        QStringLiteral(
+            "CASE WHEN H.MATURACAO = 1 THEN 'MATURAÇÃO' ELSE 'SEM MATURAÇÃO' END AS \"DESC_MATURACAO\""),
+        usuario(d) + QStringLiteral(" AS \"USUARIO\""),
+        filtroCamaraTexto + QStringLiteral(" AS \"DESCRICAOFILTROCAMARA\""),
+        QStringLiteral("G.TOTAL_CAMARA AS \"TOTAL_CAMARA\""),
+    };
+    return kComentario + QStringLiteral("\nSELECT ") + colunas.join(QStringLiteral(",\n       ")) +
+           QStringLiteral(
+               "\n  FROM (SELECT T.ID_CAMARA, T.DATA_ABATE, T.ID_HISTORICO_ABERTURA_CAMARA, COUNT(*) AS "
+               "TOTAL_CAMARA\n          FROM (\n") +
+           ambosOsLados(membro) +
+           QStringLiteral(
+               ") T\n         GROUP BY T.ID_CAMARA, T.DATA_ABATE, T.ID_HISTORICO_ABERTURA_CAMARA) G\n"
+               "  JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = G.ID_CAMARA\n"
+               "  LEFT JOIN ZANTO_PEC.HISTORICO_ABERTURA_CAMARA H\n"
+               "    ON H.ID_HISTORICO_ABERTURA_CAMARA = G.ID_HISTORICO_ABERTURA_CAMARA\n"
+               "  JOIN ZANTO_PCP.LINHA_PRODUCAO LP ON LP.ID_LINHA_PRODUCAO = ") +
+           pIdLinhaProducao +
+           QStringLiteral(
+               "\n  JOIN ZANTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA\n"
+               " ORDER BY C.NUMERO_CAMARA, ") +
+           data + QStringLiteral(", G.DATA_ABATE, C.ID_CAMARA");
 }
 
 namespace {
