@@ -264,7 +264,12 @@ void LayoutEngine::pushChild(SubReport& subReport, double x) {
 }
 
 double LayoutEngine::openPage(int page) {
-    m_document->addPage();
+    // A page takes about as many items as the fullest page before it: room for
+    // them at once, rather than the items moved again each time the page grows.
+    if (page > 0) {
+        m_itemsPerPage = std::max(m_itemsPerPage, m_document->page(page - 1).items.size());
+    }
+    m_document->addPage().items.reserve(m_itemsPerPage);
     const QRectF printable = m_report.printableRect();
     double y = printable.top();
     if (Band* header = m_report.findBand(BandType::PageHeader)) {

@@ -87,6 +87,7 @@ private:
     bool m_started = false;
     bool m_finished = false;
     int m_completed = 0;
+    size_t m_itemsPerPage = 0;
 };
 
 }  // namespace report
