@@ -11,21 +11,31 @@ constexpr char kUnit = '\x1f';
 constexpr char kRecord = '\x1e';
 constexpr char kGroup = '\x1d';
 
-QByteArray canonical(const QVariant& value) {
-    QByteArray out = QByteArray::number(value.metaType().id()) + ':';
+// A value with its type, appended to a row's bytes.
+void appendCanonical(QByteArray& out, const QVariant& value) {
+    out += QByteArray::number(value.metaType().id());
+    out += ':';
     if (value.isNull()) {
-        return out + "null";
+        out += "null";
+        return;
     }
     switch (value.metaType().id()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            return out + QByteArray::number(value.toDouble(), 'g', 17);
+            out += QByteArray::number(value.toDouble(), 'g', 17);
+            return;
         case QMetaType::QDateTime:
-            return out + value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+            out += value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+            return;
         case QMetaType::QByteArray:
-            return out + QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex();
+            out += QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex();
+            return;
+        case QMetaType::QString:
+            out += static_cast<const QString*>(value.constData())->toUtf8();
+            return;
         default:
-            return out + value.toString().toUtf8();
+            out += value.toString().toUtf8();
+            return;
     }
 }
 
@@ -49,12 +59,16 @@ void RowFingerprint::add(const DatasetRows& dataset) {
         m_hash.addData(dataset.fields.at(f).toUtf8());
         m_hash.addData(QByteArrayView(&kUnit, 1));
     }
+    // A row's bytes go to the digest at once: the same bytes as cell by cell.
+    QByteArray bytes;
     for (const QVariantList& row : dataset.rows) {
-        m_hash.addData(QByteArrayView(&kRecord, 1));
+        bytes.clear();
+        bytes += kRecord;
         for (int f : counted) {
-            m_hash.addData(canonical(row.at(f)));
-            m_hash.addData(QByteArrayView(&kUnit, 1));
+            appendCanonical(bytes, row.at(f));
+            bytes += kUnit;
         }
+        m_hash.addData(bytes);
     }
 }
 
