@@ -16,11 +16,11 @@ namespace report {
 
 namespace {
 
-// Box borders and straight lines on a raster device, as strips where the pen
-// would stroke, drawn together as flat-ended lines: the raster engine draws a
-// straight line on a fast path, while stroking a rectangle goes through the
-// general stroker, which was most of the time a screen page took. Strips on one
-// line that meet (the shared edges of a grid's cells) are drawn once, as one.
+// Box borders and straight lines on a raster device, as strips filled where the
+// pen would stroke, drawn together: the raster engine fills an axis-aligned
+// rectangle on a fast path, while stroking goes through the general stroker,
+// which was most of the time a screen page took. Strips on one line that meet
+// (the shared edges of a grid's cells) are filled once, as one.
 // Vector devices (PDF, printer) keep the stroke: one operator there, and the
 // file says "rectangle".
 //
@@ -82,10 +82,10 @@ public:
                 current.to = std::max(current.to, m_strips[i].to);
                 continue;
             }
-            const double middle = current.at + current.thickness / 2;
-            painter.setPen(QPen(QColor::fromRgba(current.color), current.thickness, Qt::SolidLine, Qt::FlatCap));
-            painter.drawLine(current.horizontal ? QLineF(current.from, middle, current.to, middle)
-                                                : QLineF(middle, current.from, middle, current.to));
+            const QRectF r = current.horizontal
+                                 ? QRectF(current.from, current.at, current.to - current.from, current.thickness)
+                                 : QRectF(current.at, current.from, current.thickness, current.to - current.from);
+            painter.fillRect(r, QColor::fromRgba(current.color));
             if (i < m_strips.size()) {
                 current = m_strips[i];
             }

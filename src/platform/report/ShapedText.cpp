@@ -1,6 +1,7 @@
 #include "ShapedText.h"
 
 #include <memory>
+#include <optional>
 
 #include <QGlyphRun>
 #include <QHash>
@@ -13,21 +14,12 @@ namespace report {
 
 namespace {
 
-// The cache keeps two generations of this many texts: when the newer is full it
-// becomes the older and the oldest is let go, so that a day of many thousands
-// of distinct codes does not grow it without end, while the captions and codes
-// that come on every page, found again in the older, move back to the newer.
+// The cache keeps, for each font, two generations of this many texts: when the
+// newer is full it becomes the older and the oldest is let go, so that a day of
+// many thousands of distinct codes does not grow it without end, while the
+// captions and codes that come on every page, found again in the older, move
+// back to the newer.
 constexpr qsizetype kShapedLimit = 2000;
-
-struct Key {
-    FontStyle style;
-    QString text;
-    friend bool operator==(const Key&, const Key&) = default;
-};
-
-size_t qHash(const Key& key, size_t seed = 0) noexcept {
-    return qHashMulti(seed, key.style, key.text);
-}
 
 // One line, laid out as drawText lays out a string: left to right, no wrapping.
 // Its glyph runs, from the start of the baseline, are kept for PDF (files and
@@ -45,33 +37,43 @@ struct Shaped {
         QTextLine line = layout.createLine();
         layout.endLayout();
         ascent = line.ascent();
-        for (QGlyphRun run : layout.glyphRuns()) {
-            QList<QPointF> positions = run.positions();
-            for (QPointF& p : positions) {
-                p.ry() -= ascent;
-            }
-            run.setPositions(positions);
-            runs.push_back(std::move(run));
-        }
     }
+
+    // Taken from the layout when first asked for: a screen never needs them.
+    const QList<QGlyphRun>& glyphRuns() const {
+        if (!runs) {
+            runs.emplace();
+            for (QGlyphRun run : layout.glyphRuns()) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF& p : positions) {
+                    p.ry() -= ascent;
+                }
+                run.setPositions(positions);
+                runs->push_back(std::move(run));
+            }
+        }
+        return *runs;
+    }
+
     QTextLayout layout;
     qreal ascent = 0;
-    QList<QGlyphRun> runs;
+
+private:
+    mutable std::optional<QList<QGlyphRun>> runs;
 };
 
-struct Cache {
-    using Texts = QHash<Key, std::shared_ptr<const Shaped>>;
-    bool on = true;
+// The texts of one font, in two generations.
+struct FontTexts {
+    using Texts = QHash<QString, std::shared_ptr<const Shaped>>;
     Texts newer;
     Texts older;
 
-    const Shaped& find(const FontStyle& style, const QString& text, const QFont& font) {
-        Key key{style, text};
-        if (auto it = newer.constFind(key); it != newer.constEnd()) {
+    const Shaped& find(const QString& text, const QFont& font) {
+        if (auto it = newer.constFind(text); it != newer.constEnd()) {
             return **it;
         }
         std::shared_ptr<const Shaped> shaped;
-        if (auto it = older.constFind(key); it != older.constEnd()) {
+        if (auto it = older.constFind(text); it != older.constEnd()) {
             shaped = *it;
         } else {
             shaped = std::make_shared<const Shaped>(text, font);
@@ -80,12 +82,33 @@ struct Cache {
             older = std::move(newer);
             newer = Texts();
         }
-        return **newer.insert(std::move(key), std::move(shaped));
+        return **newer.insert(text, std::move(shaped));
+    }
+};
+
+// Texts by font; a page draws run after run in one font, so the last font's
+// texts are at hand without hashing its style again.
+struct Cache {
+    bool on = true;
+    QHash<FontStyle, std::shared_ptr<FontTexts>> fonts;
+    FontStyle lastStyle;
+    FontTexts* last = nullptr;
+
+    FontTexts& texts(const FontStyle& style) {
+        if (last == nullptr || !(style == lastStyle)) {
+            std::shared_ptr<FontTexts>& slot = fonts[style];
+            if (!slot) {
+                slot = std::make_shared<FontTexts>();
+            }
+            last = slot.get();
+            lastStyle = style;
+        }
+        return *last;
     }
 
     void clear() {
-        newer.clear();
-        older.clear();
+        fonts.clear();
+        last = nullptr;
     }
 };
 
@@ -113,9 +136,9 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
         painter.drawText(baseline, text);
         return;
     }
-    const Shaped& shaped = cache.find(style, text, font);
+    const Shaped& shaped = cache.texts(style).find(text, font);
     if (painter.paintEngine()->type() == QPaintEngine::Pdf) {
-        for (const QGlyphRun& run : shaped.runs) {
+        for (const QGlyphRun& run : shaped.glyphRuns()) {
             painter.drawGlyphRun(baseline, run);
         }
         return;
