@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -576,10 +575,9 @@ SaveOffer TCF_Preview7::saveOffer() const {
     SaveOffer pdf;
     pdf.formats.append({QStringLiteral("Arquivos PDF (*.pdf)"), QStringLiteral("pdf"),
                         [](const report::Document& document, QIODevice& out, QString* error) {
-                            QBuffer pages;
-                            pages.open(QIODevice::WriteOnly);
-                            return report::exportPdf(document, &pages) &&
-                                   report::finishPdf(pages.data(), document, {}, &out, error);
+                            return report::finishPdf(
+                                [&](QIODevice* pages) { return report::exportPdf(document, pages); },
+                                document, {}, &out, error);
                         }});
     pdf.proposedFile = [](const QString&) { return defaultPdfFileName(); };
     return pdf;

@@ -10,13 +10,9 @@ DatasetRows DatasetRows::of(const data::Dataset& dataset) {
         out.fields.append(dataset.field(f).name());
     }
     out.rows.reserve(dataset.recordCount());
+    // The dataset's own rows, shared rather than copied: a large day's halves are held once.
     for (int row = 0; row < dataset.recordCount(); ++row) {
-        QVariantList values;
-        values.reserve(dataset.fieldCount());
-        for (int f = 0; f < dataset.fieldCount(); ++f) {
-            values.append(dataset.value(row, f));
-        }
-        out.rows.append(std::move(values));
+        out.rows.append(dataset.values(row));
     }
     return out;
 }

@@ -59,15 +59,11 @@ public:
             const data::Field& f = dia.field(c);
             m_campos.append({f.name(), f.type(), f.size(), f.precision(), f.scale()});
         }
-        for (int r = 0; r < dia.recordCount(); ++r) {
-            QList<QVariant> valores;
-            valores.reserve(dia.fieldCount() - 1);
-            for (int c = 1; c < dia.fieldCount(); ++c) {
-                valores.append(dia.value(r, c));
-            }
-            m_linhas[dia.value(r, 0).toDouble()].push_back(std::move(valores));
+        // The day's rows themselves, less their leading ID_CAMARA: never a second copy of them.
+        for (QList<QVariant>& valores : dia.takeRows()) {
+            const double idCamara = valores.takeFirst().toDouble();
+            m_linhas[idCamara].push_back(std::move(valores));
         }
-        dia.close();
     }
 
     // False when the chamber's rows were handed over before.

@@ -1,7 +1,5 @@
 // The PDF writer of report R08: the laid-out pages, archival (PDF/A-1b), with the
 // identification in the metadata and the outline as bookmarks.
-#include <QBuffer>
-
 #include "R08Saving.h"
 #include "report/PdfExport.h"
 #include "report/PdfFinish.h"
@@ -12,13 +10,9 @@ bool writePdf(const report::Document& document, const Identification& id, const 
               QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
     report::PdfMetadata metadata = pdfMetadata(id, creator);
     metadata.archival = true;
-    QBuffer pages;
-    pages.open(QIODevice::WriteOnly);
-    if (!report::exportPdf(document, &pages, metadata, progress)) {
-        *error = QStringLiteral("não foi possível gerar o PDF");
-        return false;
-    }
-    return report::finishPdf(pages.data(), document, metadata, &out, error);
+    return report::finishPdf(
+        [&](QIODevice* pages) { return report::exportPdf(document, pages, metadata, progress); }, document,
+        metadata, &out, error);
 }
 
 }  // namespace r08

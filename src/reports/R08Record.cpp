@@ -42,6 +42,34 @@ QVariant typed(const QVariant& value, Kind kind) {
     return {};
 }
 
+// The columns of a half that the workbook and the CSV print, "Conforme Para" last.
+const std::vector<Column> kOfHalf = {
+    {"Lote", "SEQ_LOTE", Kind::Number},      {"Seq.", "SEQUENCIA_ABATE", Kind::Number},
+    {"Banda", "BANDA", Kind::Text},          {"Habilitação", "CLASSIFICACAO", Kind::Text},
+    {"SISBOV", "NUMERO_DIA", Kind::Text},    {"Motivo Desclassificação", "ANOMALIAS", Kind::Text},
+    {"Conforme Para", "STATUS", Kind::Text},
+};
+
+// Those columns of the rows, as read (a missing field null).
+DatasetRows printedColumns(const DatasetRows& rows, const std::vector<Column>& columns) {
+    DatasetRows out;
+    QList<int> from;
+    for (const Column& c : columns) {
+        out.fields.append(QString::fromUtf8(c.field));
+        from.append(rows.column(out.fields.constLast()));
+    }
+    out.rows.reserve(rows.rows.size());
+    for (const QVariantList& row : rows.rows) {
+        QVariantList values;
+        values.reserve(from.size());
+        for (int f : from) {
+            values.append(f < 0 ? QVariant() : row.at(f));
+        }
+        out.rows.append(std::move(values));
+    }
+    return out;
+}
+
 QStringList headers(const std::vector<Column>& columns) {
     QStringList out;
     for (const Column& c : columns) {
@@ -52,7 +80,11 @@ QStringList headers(const std::vector<Column>& columns) {
 
 }  // namespace
 
-R08Record::R08Record(const R08Datasets& datasets) : m_datasets(datasets) {}
+R08Record::R08Record(const R08Datasets& datasets) : m_datasets(datasets) {
+    startGeneration({});
+}
+
+R08Record::~R08Record() = default;
 
 void R08Record::clear() {
     m_master = {};
@@ -61,10 +93,11 @@ void R08Record::clear() {
 
 void R08Record::startGeneration(const QDateTime& at) {
     m_generatedAt = at;
-    m_read.clear();
-    m_parts.clear();
-    m_summary = -1;
+    m_summary = {};
     m_chambers.clear();
+    m_print = std::make_unique<RowFingerprint>(kLeftOut);
+    m_print->add(m_master);
+    m_summaryPrint = std::make_unique<RowFingerprint>(kLeftOutOfParts);
 }
 
 void R08Record::heard(const data::Dataset& dataset) {
@@ -72,17 +105,18 @@ void R08Record::heard(const data::Dataset& dataset) {
         return;  // the screen's line list, not the report's rows
     }
     if (&dataset == &m_datasets.cds_Relatorio) {
-        clear();
         m_master = DatasetRows::of(dataset);
+        startGeneration({});
         return;
     }
+    const DatasetRows rows = DatasetRows::of(dataset);
+    m_print->add(rows);
     const bool ofChamber = &dataset == &m_datasets.cds_lotes || &dataset == &m_datasets.cds_classificado;
-    m_read.push_back(DatasetRows::of(dataset));
-    m_parts.push_back(ofChamber ? Part::Chamber : Part::Summary);
-    if (&dataset == &m_datasets.cds_Resumo) {
-        m_summary = int(m_read.size()) - 1;
-    }
     if (!ofChamber) {
+        m_summaryPrint->add(rows);
+        if (&dataset == &m_datasets.cds_Resumo) {
+            m_summary = rows;
+        }
         return;
     }
     // The chamber is the master's current row, the one whose group or detail band opened it.
@@ -102,53 +136,30 @@ void R08Record::heard(const data::Dataset& dataset) {
                 c.master.rows.append(row);
             }
         }
+        c.print = std::make_shared<RowFingerprint>(kLeftOutOfParts);
+        c.print->add(c.master);
         m_chambers.push_back(std::move(c));
         chamber = m_chambers.end() - 1;
     }
-    chamber->reads.push_back(int(m_read.size()) - 1);
-}
-
-const DatasetRows& R08Record::lots(const Chamber& chamber) const {
-    return m_read.at(size_t(chamber.reads.at(0)));
-}
-
-const DatasetRows& R08Record::halves(const Chamber& chamber) const {
-    return m_read.at(size_t(chamber.reads.at(1)));
-}
-
-const DatasetRows& R08Record::summary() const {
-    static const DatasetRows none;
-    return m_summary < 0 ? none : m_read.at(size_t(m_summary));
+    chamber->print->add(rows);
+    if (&dataset == &m_datasets.cds_classificado && chamber->halves.fields.isEmpty()) {
+        chamber->halves = printedColumns(rows, kOfHalf);
+    }
 }
 
 QString R08Record::fingerprint() const {
-    RowFingerprint print(kLeftOut);
-    print.add(m_master);
-    for (const DatasetRows& rows : m_read) {
-        print.add(rows);
-    }
-    return print.hex();
+    return m_print->hex();
 }
 
 QString R08Record::summaryFingerprint() const {
-    RowFingerprint print(kLeftOutOfParts);
-    for (size_t i = 0; i < m_read.size(); ++i) {
-        if (m_parts[i] == Part::Summary) {
-            print.add(m_read[i]);
-        }
-    }
-    return print.hex();
+    return m_summaryPrint->hex();
 }
 
 QList<ChamberPrint> R08Record::chamberFingerprints() const {
     QList<ChamberPrint> out;
     for (const Chamber& chamber : m_chambers) {
-        RowFingerprint print(kLeftOutOfParts);
-        print.add(chamber.master);
-        for (int read : chamber.reads) {
-            print.add(m_read.at(size_t(read)));
-        }
-        out.append({chamber.id, chamber.master.value(0, QStringLiteral("CAMARA")).toString(), print.hex()});
+        out.append(
+            {chamber.id, chamber.master.value(0, QStringLiteral("CAMARA")).toString(), chamber.print->hex()});
     }
     return out;
 }
@@ -160,17 +171,7 @@ Table R08Record::halvesTable(bool conformePara) const {
         {"Maturação", "DESC_MATURACAO", Kind::Text},
         {"Data Fechamento", "DATA_FECHAMENTO_CAMARA", Kind::Date},
     };
-    std::vector<Column> ofHalf = {
-        {"Lote", "SEQ_LOTE", Kind::Number},
-        {"Seq.", "SEQUENCIA_ABATE", Kind::Number},
-        {"Banda", "BANDA", Kind::Text},
-        {"Habilitação", "CLASSIFICACAO", Kind::Text},
-        {"SISBOV", "NUMERO_DIA", Kind::Text},
-        {"Motivo Desclassificação", "ANOMALIAS", Kind::Text},
-    };
-    if (conformePara) {
-        ofHalf.push_back({"Conforme Para", "STATUS", Kind::Text});
-    }
+    const std::vector<Column> ofHalf(kOfHalf.begin(), conformePara ? kOfHalf.end() : kOfHalf.end() - 1);
     Table table;
     table.headers = headers(ofChamber) + headers(ofHalf);
     for (const Chamber& chamber : m_chambers) {
@@ -178,7 +179,7 @@ Table R08Record::halvesTable(bool conformePara) const {
         for (const Column& c : ofChamber) {
             head.append(typed(chamber.master.value(0, QString::fromUtf8(c.field)), c.kind));
         }
-        const DatasetRows& rows = halves(chamber);
+        const DatasetRows& rows = chamber.halves;
         for (int row = 0; row < rows.rows.size(); ++row) {
             QVariantList cells = head;
             for (const Column& c : ofHalf) {

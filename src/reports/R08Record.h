@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <QDateTime>
@@ -17,6 +18,8 @@ class R08Datasets;
 
 namespace r08 {
 
+class RowFingerprint;
+
 // A sheet of typed cells: numbers as double, dates as QDate or QDateTime,
 // everything else as text (codes included, so no leading zero is lost).
 struct Table {
@@ -32,19 +35,23 @@ struct ChamberPrint {
 };
 
 // What one generation of report R08 read, as it read it: the master rows, each
-// chamber's lots and halves, the summary and the legends. The workbook, the CSV
-// and the archive's evidence are written from it; none of them reads the
+// chamber's halves, the summary and the digests of every row read. The workbook,
+// the CSV and the archive's evidence are written from it; none of them reads the
 // database or lays the report out again. The window feeds it from its datasets'
-// open hook.
+// open hook. The digests grow as the rows are heard, so that a large day's rows
+// are not held for them: of a chamber's halves only the columns the workbook
+// and the CSV print are kept.
 class R08Record {
 public:
     struct Chamber {
         QString id;
         DatasetRows master;  // its rows of the master list
-        std::vector<int> reads;  // indexes of its lots and halves among everything read
+        DatasetRows halves;  // the printed columns of its halves as first read
+        std::shared_ptr<RowFingerprint> print;  // its master rows, lots and halves
     };
 
     explicit R08Record(const R08Datasets& datasets);
+    ~R08Record();
 
     // View/Print prepares the report: a new master list follows.
     void clear();
@@ -57,13 +64,14 @@ public:
 
     const DatasetRows& master() const { return m_master; }
     const std::vector<Chamber>& chambers() const { return m_chambers; }
-    // The chamber's lots and halves as first read (a chamber prints its halves once).
-    const DatasetRows& lots(const Chamber& chamber) const;
-    const DatasetRows& halves(const Chamber& chamber) const;
+    // The chamber's halves as first read (a chamber prints its halves once), in the
+    // columns the workbook and the CSV print.
+    const DatasetRows& halves(const Chamber& chamber) const { return chamber.halves; }
     // cds_Resumo's rows, empty before the summary prints.
-    const DatasetRows& summary() const;
+    const DatasetRows& summary() const { return m_summary; }
 
     // Every dataset read, in order: the fingerprint that r08-report has always written.
+    // The digests are read once the generation's rows are all heard.
     QString fingerprint() const;
     // The summary and legends, and each chamber's master rows, lots and halves; these
     // leave out the database user, so an archive checks the same for any login.
@@ -76,13 +84,12 @@ public:
     Table summaryTable(bool conformePara) const;
 
 private:
-    enum class Part { Master, Chamber, Summary };
     const R08Datasets& m_datasets;
     QDateTime m_generatedAt;
     DatasetRows m_master;
-    std::vector<DatasetRows> m_read;  // after the master, in order
-    std::vector<Part> m_parts;        // what each of m_read belongs to
-    int m_summary = -1;               // cds_Resumo's index in m_read
+    DatasetRows m_summary;
+    std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order
+    std::unique_ptr<RowFingerprint> m_summaryPrint;  // the reads after the chambers
     std::vector<Chamber> m_chambers;
 };
 

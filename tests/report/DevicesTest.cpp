@@ -1,8 +1,16 @@
 // The same pages on every device: screen and PDF paint text where layout put
 // it; the PDF is searchable, embeds font subsets and stores a repeated picture
-// once; the printer honours page range and copies.
+// once, and is finished (bookmarks) on its way to its device; the printer
+// honours page range and copies.
+#include <functional>
+#include <limits>
+
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -18,6 +26,7 @@
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
 #include "report/PdfExport.h"
+#include "report/PdfFinish.h"
 #include "report/PrinterOutput.h"
 #include "sample_report/SampleReport.h"
 
@@ -210,6 +219,94 @@ TEST_F(DevicesTest, PdfEmbedsFontSubsetsAndStoresTheLogoOnce) {
         QString::fromLatin1(bytes).contains(QRegularExpression(QStringLiteral("/FontName /[A-Z]{6}\\+"))));
     EXPECT_EQ(bytes.count("/Subtype /Image"), 1);
     EXPECT_LT(bytes.size() / s_doc->pageCount(), 30 * 1024);
+}
+
+// A device with room for so many bytes, as a disk that fills up.
+class LimitedDevice : public QIODevice {
+public:
+    explicit LimitedDevice(qint64 room) : m_room(room) { open(QIODevice::WriteOnly); }
+    QByteArray written;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override {
+        if (written.size() + length > m_room) {
+            setErrorString(QStringLiteral("disco cheio"));
+            return -1;
+        }
+        written.append(data, length);
+        return length;
+    }
+
+private:
+    qint64 m_room;
+};
+
+// The temporary folder for the painted pages, while it lives.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(const QString& path)
+        : m_wasSet(qEnvironmentVariableIsSet("TMPDIR")), m_previous(qgetenv("TMPDIR")) {
+        qputenv("TMPDIR", path.toLocal8Bit());
+    }
+    ~TemporaryFolder() { m_wasSet ? qputenv("TMPDIR", m_previous) : qunsetenv("TMPDIR"); }
+
+private:
+    bool m_wasSet;
+    QByteArray m_previous;
+};
+
+TEST_F(DevicesTest, AFinishedPdfReachesItsDeviceWholeOrSaysWhyAndLeavesNoPagesBehind) {
+    const QString pages = s_dir->filePath(QStringLiteral("paginas"));
+    ASSERT_TRUE(QDir().mkpath(pages));
+    const auto paint = [](QIODevice* out) { return exportPdf(*s_doc, out); };
+    const auto fails = [](QIODevice*) { return false; };
+    const TemporaryFolder folder(pages);
+    struct Case {
+        const char* name;
+        std::function<bool(QIODevice*)> paint;
+        qint64 room;
+        QString error;  // empty: written whole
+    };
+    const std::vector<Case> cases = {
+        {"written", paint, std::numeric_limits<qint64>::max(), QString()},
+        {"disk fills up midway", paint, 64 * 1024, QStringLiteral("disco cheio")},
+        {"pages not painted", fails, std::numeric_limits<qint64>::max(),
+         QStringLiteral("não foi possível gerar o PDF")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LimitedDevice out(c.room);
+        QString error;
+        const bool written = finishPdf(c.paint, *s_doc, {}, &out, &error);
+        EXPECT_EQ(QDir(pages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+        if (!c.error.isEmpty()) {
+            EXPECT_FALSE(written);
+            EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(written) << error.toStdString();
+        EXPECT_TRUE(out.written.startsWith("%PDF-1."));
+        EXPECT_TRUE(out.written.endsWith("%%EOF\n"));
+        const QString finished = s_dir->filePath(QStringLiteral("acabado.pdf"));
+        QFile file(finished);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(out.written);
+        file.close();
+        EXPECT_EQ(pdftext::pageCount(finished), s_doc->pageCount());
+        const QJsonArray bookmarks =
+            QJsonDocument::fromJson(
+                pdftext::run(QStringLiteral("qpdf"),
+                             {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), finished})
+                    .toUtf8())
+                .object()
+                .value(QStringLiteral("outlines"))
+                .toArray();
+        ASSERT_EQ(size_t(bookmarks.size()), s_doc->outline().size());
+        EXPECT_EQ(bookmarks.last().toObject().value(QStringLiteral("title")).toString(),
+                  s_doc->outline().back().caption);
+    }
 }
 
 TEST_F(DevicesTest, PrinterPrintsThePageRangeInCollatedCopies) {

@@ -388,6 +388,41 @@ TEST_F(ExportTest, AnArchiveVerifiesDiffersWhenAHalfMovesAndVerifiesAgainWhenItI
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
 }
 
+// The record's digests grow as the rows are heard: the preview's second generation of the same
+// window (its chambers now read by their own statements) records the same rows and digests, and
+// they are those r08-report prints.
+TEST_F(ExportTest, EveryGenerationOfAWindowRecordsTheSameRowsAndDigests) {
+    struct Recorded {
+        QString all;
+        QString summary;
+        QList<r08::ChamberPrint> chambers;
+        r08::Table halves;
+    };
+    FixtureWindow fixture;
+    TF_RMapeamentoCamaraResfriamentoV7& window = *fixture.window;
+    ASSERT_TRUE(window.prepararRelatorio());
+    const auto generate = [&] {
+        report::LayoutEngine::layout(window.ppRel);
+        const r08::R08Record& r = window.registro();
+        return Recorded{r.fingerprint(), r.summaryFingerprint(), r.chamberFingerprints(),
+                        r.halvesTable(true)};
+    };
+    const Recorded first = generate();
+    const Recorded second = generate();
+    EXPECT_EQ(second.all, first.all);
+    EXPECT_EQ(second.summary, first.summary);
+    ASSERT_GE(first.chambers.size(), 2);
+    ASSERT_EQ(second.chambers.size(), first.chambers.size());
+    for (int c = 0; c < first.chambers.size(); ++c) {
+        EXPECT_EQ(second.chambers.at(c).id, first.chambers.at(c).id);
+        EXPECT_EQ(second.chambers.at(c).fingerprint, first.chambers.at(c).fingerprint);
+    }
+    EXPECT_FALSE(first.halves.rows.isEmpty());
+    EXPECT_EQ(second.halves.rows, first.halves.rows);
+    const Result tool = runReport(kFixtureDay + QStringList{QStringLiteral("--fingerprint")});
+    EXPECT_EQ(QString::fromLatin1(tool.out).trimmed(), first.all);
+}
+
 TEST_F(ExportTest, WhatCannotBeCheckedEndsWithCode2) {
     const QString pdf = write({QStringLiteral("--lote"), QStringLiteral("1")}, QStringLiteral("R08.pdf"));
     QFile file(pdf);

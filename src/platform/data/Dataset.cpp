@@ -164,6 +164,12 @@ void Dataset::appendRow(QList<QVariant> values) {
     m_rows.push_back(std::move(values));
 }
 
+std::vector<QList<QVariant>> Dataset::takeRows() {
+    std::vector<QList<QVariant>> rows = std::move(m_rows);
+    close();
+    return rows;
+}
+
 void Dataset::activate() {
     m_active = true;
     first();

@@ -110,6 +110,8 @@ public:
     bool bof() const { return m_bof; }
 
     QVariant value(int row, int column) const { return m_rows.at(size_t(row)).at(column); }
+    // A row's values, shared: a copy costs no memory until one side changes.
+    const QList<QVariant>& values(int row) const { return m_rows.at(size_t(row)); }
     void setValue(int row, int column, const QVariant& value) { m_rows.at(size_t(row))[column] = value; }
 
     // Filling without a source (used by the data layer and by in-memory-only datasets).
@@ -118,6 +120,8 @@ public:
     void defineFields(const QList<FieldDef>& defs);
     Field& addField(const QString& name, QMetaType type, int size = -1);
     void appendRow(QList<QVariant> values);
+    // Hands every row over, not copied, and closes the dataset.
+    std::vector<QList<QVariant>> takeRows();
     void activate();
 
 private:

@@ -1,11 +1,13 @@
 #include "PdfFinish.h"
 
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include <QIODevice>
-
+#include <QTemporaryFile>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -84,32 +86,55 @@ void matchInfoToXmp(QPDF& pdf, const PdfMetadata& metadata) {
     }
 }
 
+// Hands qpdf's output on to a device as it is written, so that no copy of the whole file is held.
+class DevicePipeline : public Pipeline {
+public:
+    explicit DevicePipeline(QIODevice& device) : Pipeline("device", nullptr), m_device(device) {}
+
+    void write(unsigned char const* data, size_t length) override {
+        if (m_device.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
+            throw std::runtime_error(m_device.errorString().toStdString());
+        }
+    }
+    void finish() override {}
+
+private:
+    QIODevice& m_device;
+};
+
 }  // namespace
 
-bool finishPdf(const QByteArray& bytes, const Document& document, const PdfMetadata& metadata, QIODevice* out,
-               QString* error) {
+bool finishPdf(const std::function<bool(QIODevice* pages)>& paint, const Document& document,
+               const PdfMetadata& metadata, QIODevice* out, QString* error) {
+    // The painted pages wait in a file of their own (readable by this user only) while qpdf
+    // reads them as objects: a day's PDF is never held in memory.
+    QTemporaryFile pages;
+    if (!pages.open()) {
+        *error =
+            QStringLiteral("não foi possível criar o arquivo temporário do PDF: %1").arg(pages.errorString());
+        return false;
+    }
+    if (!paint(&pages) || !pages.flush()) {
+        *error = QStringLiteral("não foi possível gerar o PDF");
+        return false;
+    }
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("report", bytes.constData(), size_t(bytes.size()));
+        pdf.processFile(QFile::encodeName(pages.fileName()).constData());
         addBookmarks(pdf, document);
         if (metadata.archival) {
             matchInfoToXmp(pdf, metadata);
         }
+        DevicePipeline device(*out);
         QPDFWriter writer(pdf);
-        writer.setOutputMemory();
+        writer.setOutputPipeline(&device);
         // PDF/A-1 is PDF 1.4: no object or cross-reference streams.
         writer.setObjectStreamMode(qpdf_o_disable);
         // Streams stay as written: the pages compressed, the XMP metadata as plain text (PDF/A-1 wants it unfiltered).
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
-        const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        const auto size = qint64(buffer->getSize());
-        if (out->write(reinterpret_cast<const char*>(buffer->getBuffer()), size) != size) {
-            *error = out->errorString();
-            return false;
-        }
         return true;
     } catch (const std::exception& e) {
         *error = QString::fromStdString(e.what());
