@@ -284,7 +284,7 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
         TextRun run;
         run.ascent = float(metrics.ascent);
         run.height = float(p.lineHeight);
-        run.font = font;
+        run.font = std::uint16_t(font);
         run.color = text.color().rgba();
         run.text = line;
         double dx = 0;

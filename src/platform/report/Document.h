@@ -21,22 +21,25 @@ enum class LateText : std::uint8_t { None, PageNo, PageNoDesc, PageCount };
 
 // One line of text. pos is the top-left corner of its line box in millimetres;
 // the baseline lies ascent below it.
+// A large day lays out near a million of them: the fields are packed so that
+// a run takes 64 bytes.
 struct TextRun {
     QPointF pos;
     float ascent = 0;
     float height = 0;
-    int font = 0;
-    QRgb color = 0xff000000;
     QString text;
+    QRgb color = 0xff000000;
     // Every run keeps its item's box across: page-dependent texts to be aligned
     // again once their wording is known, and text wider than its box to be cut
     // at the box's edges (clip) instead of covering its neighbours.
-    LateText late = LateText::None;
-    std::uint8_t align = 0;  // Qt::AlignmentFlag horizontal bits
-    bool clip = false;
     float boxLeft = 0;
     float boxWidth = 0;
+    std::uint16_t font = 0;  // in the document's font table
+    LateText late = LateText::None;
+    std::uint8_t align : 7 = 0;  // Qt::AlignmentFlag horizontal bits
+    bool clip : 1 = false;
 };
+static_assert(sizeof(TextRun) <= 64);
 
 // A rectangle with an optional fill and an optional border (pen width 0: none).
 struct BoxItem {
