@@ -178,6 +178,9 @@ QString ensureDatabase(const Server& s, int carcacas) {
               QStringLiteral("login=%1").arg(s.login), QStringLiteral("-f"), f});
     }
     psql(s, db, {QStringLiteral("-c"), QString::fromUtf8(kHistory)});
+    // Vacuumed now rather than by autovacuum, which may start on the freshly
+    // loaded tables in the middle of the first measurement.
+    psql(s, db, {QStringLiteral("-c"), QStringLiteral("VACUUM (ANALYZE)")});
     psql(s, QStringLiteral("postgres"),
          {QStringLiteral("-c"), QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(db, mark)});
     return db;
