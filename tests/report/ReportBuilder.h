@@ -74,6 +74,15 @@ inline QStringList pageTexts(const report::Document& doc, int page) {
     return out;
 }
 
+// Every text of the document, page after page.
+inline QStringList allTexts(const report::Document& doc) {
+    QStringList out;
+    for (int page = 0; page < doc.pageCount(); ++page) {
+        out += pageTexts(doc, page);
+    }
+    return out;
+}
+
 inline std::vector<report::BoxItem> boxes(const report::Document& doc, int page) {
     std::vector<report::BoxItem> out;
     for (const report::DrawItem& item : doc.page(page).items) {

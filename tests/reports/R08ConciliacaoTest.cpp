@@ -16,6 +16,7 @@
 #include "ModuleSession.h"
 #include "R08Conciliacao.h"
 #include "R08ConciliacaoFixture.h"
+#include "ReportBuilder.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
 
@@ -119,11 +120,7 @@ protected:
         const auto doc = report::LayoutEngine::layout(window->ppRel);
         std::vector<QStringList> pages;
         for (int page = 0; page < doc->pageCount(); ++page) {
-            QStringList texts;
-            for (const report::TextRun* run : doc->texts(page)) {
-                texts.append(run->text);
-            }
-            pages.push_back(texts);
+            pages.push_back(testreport::pageTexts(*doc, page));
         }
         return pages;
     }

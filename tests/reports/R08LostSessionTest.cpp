@@ -19,6 +19,7 @@
 #include "MessageBox.h"
 #include "ModuleSession.h"
 #include "R08FixtureDay.h"
+#include "ReportBuilder.h"
 #include "U_Preview7.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 #include "U_ZANTO7.h"
@@ -35,15 +36,6 @@ int backendPid() {
     return ::backendPid(mainConnection());
 }
 
-QStringList texts(const report::Document& doc) {
-    QStringList all;
-    for (int page = 0; page < doc.pageCount(); ++page) {
-        for (const report::TextRun* run : doc.texts(page)) {
-            all.append(run->text);
-        }
-    }
-    return all;
-}
 
 // One kind of filter on the screen, which leaves out part of the fixture day.
 struct Filter {
@@ -85,7 +77,7 @@ protected:
                              const QStringList& expected) {
         expectSessionLost([&] { generation(); });
         window->setAoAbrir({});
-        EXPECT_EQ(texts(*generate()), expected);
+        EXPECT_EQ(testreport::allTexts(*generate()), expected);
     }
 
     core::ScopedClock clock{QDateTime(kDay, QTime(9, 30))};  // the same emission time on every page
@@ -95,18 +87,18 @@ protected:
 };
 
 TEST_P(R08LostSessionTest, KilledWhileIdleAfterTheScreenKeysEndsTheGeneration) {
-    const QStringList filtered = texts(*generate());
+    const QStringList filtered = testreport::allTexts(*generate());
     expectLostThenRight([&] { return generate([] { terminateBackend(backendPid()); }); }, filtered);
 }
 
 TEST_P(R08LostSessionTest, KilledBeforeTheScratchWritesEndsTheGeneration) {
-    const QStringList filtered = texts(*generate());
+    const QStringList filtered = testreport::allTexts(*generate());
     terminateBackend(backendPid());
     expectLostThenRight([&] { return generate(); }, filtered);
 }
 
 TEST_P(R08LostSessionTest, KilledBeforeTheLegendWritesEndsTheGeneration) {
-    const QStringList filtered = texts(*generate());
+    const QStringList filtered = testreport::allTexts(*generate());
     // The summary's rows are read; the legend keys are written next.
     window->setAoAbrir([this](const data::Dataset& dataset) {
         if (&dataset == &window->cds_Resumo) {
@@ -135,13 +127,13 @@ TEST_P(R08LostSessionTest, VisualizaClosesThePreviewAndTheNextViewIsRight) {
         << messages.messages().at(0).text.toStdString();
 
     window->setAoAbrir({});
-    const QStringList filtered = texts(*generate());
+    const QStringList filtered = testreport::allTexts(*generate());
     int pages = 0;
     ui::CloseDialogHelper again([&](QDialog& dialog) {
         auto* preview = qobject_cast<TCF_Preview7*>(&dialog);
         ASSERT_TRUE(preview);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !preview->ppViewer1->isGenerating(); }, 20000));
-        EXPECT_EQ(texts(*preview->ppViewer1->document()), filtered);
+        EXPECT_EQ(testreport::allTexts(*preview->ppViewer1->document()), filtered);
         pages = preview->ppViewer1->document()->pageCount();
     });
     window->B_Visualiza->click();

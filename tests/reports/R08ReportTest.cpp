@@ -29,6 +29,7 @@
 #include "ModuleSession.h"
 #include "PdfText.h"
 #include "R08FixtureDay.h"
+#include "ReportBuilder.h"
 #include "U_Preview7.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
@@ -40,7 +41,15 @@
 namespace {
 
 using Window = TF_RMapeamentoCamaraResfriamentoV7;
+using testreport::allTexts;
+using testreport::pageTexts;
 const QDate kDay(2026, 12, 14);
+
+// The first text of a laid-out page that reads so, or none.
+const report::TextRun* findRun(const report::Document& doc, int page, const QString& text) {
+    const auto found = testreport::runs(doc, page, text);
+    return found.empty() ? nullptr : found.front();
+}
 
 class R08WindowTest : public ::testing::Test {
 protected:
@@ -56,40 +65,6 @@ protected:
     void TearDown() override {
         window.reset();
         LiberarDialogosPesquisa();
-    }
-
-    // The texts of a laid-out page, in drawing order.
-    static QStringList pageTexts(const report::Document& doc, int page) {
-        QStringList texts;
-        for (const report::TextRun* run : doc.texts(page)) {
-            texts.append(run->text);
-        }
-        return texts;
-    }
-    static QStringList allTexts(const report::Document& doc) {
-        QStringList texts;
-        for (int page = 0; page < doc.pageCount(); ++page) {
-            texts += pageTexts(doc, page);
-        }
-        return texts;
-    }
-    static std::vector<const report::TextRun*> findRuns(const report::Document& doc, int page,
-                                                        const QString& text) {
-        std::vector<const report::TextRun*> runs;
-        for (const report::TextRun* run : doc.texts(page)) {
-            if (run->text == text) {
-                runs.push_back(run);
-            }
-        }
-        return runs;
-    }
-    static const report::TextRun* findRun(const report::Document& doc, int page, const QString& text) {
-        for (const report::TextRun* run : doc.texts(page)) {
-            if (run->text == text) {
-                return run;
-            }
-        }
-        return nullptr;
     }
 
     // The report of the fixture day as View would generate it.
@@ -487,7 +462,7 @@ TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
     ASSERT_TRUE(firstLine && lastLine);
     EXPECT_GT(lastLine->pos.y(), firstLine->pos.y());
     const auto nextRow =
-        findRuns(*doc, 0, QStringLiteral("105001000186"));  // carcass 2: its B half is the next row
+        testreport::runs(*doc, 0, QStringLiteral("105001000186"));  // carcass 2: its B half is the next row
     ASSERT_EQ(nextRow.size(), 2u);
     EXPECT_GT(nextRow[1]->pos.y(), lastLine->pos.y());
 
@@ -501,7 +476,7 @@ TEST_F(R08V6WindowTest, ChamberHeaderAndHalvesList) {
     // Each lot's halves stay in one column, and the lots fill both columns.
     std::set<double> columns;
     for (int s = 1; s <= 22; ++s) {
-        const auto halves = findRuns(*doc, 1, QStringLiteral("T%1").arg(s));
+        const auto halves = testreport::runs(*doc, 1, QStringLiteral("T%1").arg(s));
         ASSERT_EQ(halves.size(), 2u);
         EXPECT_EQ(halves[0]->boxLeft, halves[1]->boxLeft) << "lot " << 100 + s;
         columns.insert(halves[0]->boxLeft);
