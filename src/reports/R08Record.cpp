@@ -109,11 +109,11 @@ void R08Record::heard(const data::Dataset& dataset) {
         startGeneration({});
         return;
     }
+    // Every dataset counts in the whole digest and in one part's: the summary's or its chamber's.
     const DatasetRows rows = DatasetRows::of(dataset);
-    m_print->add(rows);
     const bool ofChamber = &dataset == &m_datasets.cds_lotes || &dataset == &m_datasets.cds_classificado;
     if (!ofChamber) {
-        m_summaryPrint->add(rows);
+        RowFingerprint::add(rows, {m_print.get(), m_summaryPrint.get()});
         if (&dataset == &m_datasets.cds_Resumo) {
             m_summary = rows;
         }
@@ -141,7 +141,7 @@ void R08Record::heard(const data::Dataset& dataset) {
         m_chambers.push_back(std::move(c));
         chamber = m_chambers.end() - 1;
     }
-    chamber->print->add(rows);
+    RowFingerprint::add(rows, {m_print.get(), chamber->print.get()});
     if (&dataset == &m_datasets.cds_classificado && chamber->halves.fields.isEmpty()) {
         chamber->halves = printedColumns(rows, kOfHalf);
     }

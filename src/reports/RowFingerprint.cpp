@@ -1,5 +1,7 @@
 #include "RowFingerprint.h"
 
+#include <vector>
+
 #include <QDateTime>
 
 namespace r08 {
@@ -47,7 +49,7 @@ RowFingerprint::RowFingerprint(const QStringList& leftOut) {
     }
 }
 
-void RowFingerprint::add(const DatasetRows& dataset) {
+QList<int> RowFingerprint::startDataset(const DatasetRows& dataset) {
     QList<int> counted;
     for (int f = 0; f < dataset.fields.size(); ++f) {
         if (!m_leftOut.contains(dataset.fields.at(f).toUpper())) {
@@ -59,16 +61,43 @@ void RowFingerprint::add(const DatasetRows& dataset) {
         m_hash.addData(dataset.fields.at(f).toUtf8());
         m_hash.addData(QByteArrayView(&kUnit, 1));
     }
-    // A row's bytes go to the digest at once: the same bytes as cell by cell.
+    return counted;
+}
+
+void RowFingerprint::add(const DatasetRows& dataset) {
+    add(dataset, {this});
+}
+
+void RowFingerprint::add(const DatasetRows& dataset, std::initializer_list<RowFingerprint*> prints) {
+    std::vector<QList<int>> counted;
+    std::vector<bool> needed(size_t(dataset.fields.size()), false);
+    for (RowFingerprint* print : prints) {
+        counted.push_back(print->startDataset(dataset));
+        for (int f : counted.back()) {
+            needed[size_t(f)] = true;
+        }
+    }
+    // Each value is written once; each digest takes a row's bytes at once, the
+    // same bytes as value by value.
+    std::vector<QByteArray> cells(needed.size());
     QByteArray bytes;
     for (const QVariantList& row : dataset.rows) {
-        bytes.clear();
-        bytes += kRecord;
-        for (int f : counted) {
-            appendCanonical(bytes, row.at(f));
-            bytes += kUnit;
+        for (size_t f = 0; f < needed.size(); ++f) {
+            if (needed[f]) {
+                cells[f].clear();
+                appendCanonical(cells[f], row.at(qsizetype(f)));
+            }
         }
-        m_hash.addData(bytes);
+        size_t p = 0;
+        for (RowFingerprint* print : prints) {
+            bytes.clear();
+            bytes += kRecord;
+            for (int f : counted[p++]) {
+                bytes += cells[size_t(f)];
+                bytes += kUnit;
+            }
+            print->m_hash.addData(bytes);
+        }
     }
 }
 

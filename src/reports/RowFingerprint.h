@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <QCryptographicHash>
 #include <QSet>
 #include <QString>
@@ -19,10 +21,15 @@ class RowFingerprint {
 public:
     explicit RowFingerprint(const QStringList& leftOut = {});
     void add(const DatasetRows& dataset);
+    // The same rows added to several digests, each value written once.
+    static void add(const DatasetRows& dataset, std::initializer_list<RowFingerprint*> prints);
     // Lower-case hexadecimal.
     QString hex() const;
 
 private:
+    // The dataset's field names; the columns that count.
+    QList<int> startDataset(const DatasetRows& dataset);
+
     QSet<QString> m_leftOut;  // upper case
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
 };
