@@ -32,6 +32,7 @@
 #include "Dialect.h"
 #include "NamedParameters.h"
 #include "R08Datasets.h"
+#include "R08Report.h"
 #include "R08Sql.h"
 #include "U_Global_Library.h"
 #include "U_ZANTO7.h"
@@ -605,22 +606,7 @@ Generation generateModule(R08Datasets& r) {
     }
     r.abrirResumo(1, QDate::fromString(QString::fromLatin1(kLargeDay), Qt::ISODate), 0, 0);
     count(QStringLiteral("resumo"), r.cds_Resumo);
-    Rows resumo;
-    for (r.cds_Resumo.first(); !r.cds_Resumo.eof(); r.cds_Resumo.next()) {
-        const data::Field& anomalias = r.cds_Resumo.fieldByName(QStringLiteral("ANOMALIAS"));
-        resumo.push_back(
-            {r.cds_Resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE")).asString(),
-             anomalias.isNull() ? QStringLiteral("<null>") : anomalias.asString()});
-    }
-    const LegendKeys keys = legendKeys(resumo, 0, 1, true);
-    DeleteClausulaIn(5);
-    DeleteClausulaIn(6);
-    for (const QString& d : keys.destinations) {
-        InsertClausulaIn(5, TaggedValue::text(d));
-    }
-    for (const QString& a : keys.anomalies) {
-        InsertClausulaIn(6, TaggedValue::int32(a.toInt()));
-    }
+    r08::R08Report::gravarLegendas(r.cds_Resumo);
     r.abrirLegendas();
     count(QStringLiteral("legenda"), r.cds_Legenda);
     count(QStringLiteral("legendaAnomalias"), r.cds_LegendaAnomalias);

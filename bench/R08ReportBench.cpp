@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <memory>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,10 +19,9 @@
 #include <sys/resource.h>
 
 #include "BenchSupport.h"
-#include "LookupDialogs.h"
 #include "R08Conciliacao.h"
 #include "U_Global_Library.h"
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "R08Report.h"
 #include "report/LayoutEngine.h"
 #include "R08Saving.h"
 #include "report/PdfExport.h"
@@ -43,10 +42,7 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-// The window, with the legends' scratch keys within reach.
-struct Window : TF_RMapeamentoCamaraResfriamentoV7 {
-    using TF_RMapeamentoCamaraResfriamentoV7::montarLegendas;
-};
+using Window = r08::R08Report;
 
 // Best of kRuns of one writer saving the last generation; its bytes in out.
 double saveSeconds(const Window& w, const report::Document& doc, r08::Format format, QByteArray* out) {
@@ -70,12 +66,12 @@ double saveSeconds(const Window& w, const report::Document& doc, r08::Format for
 double dataSeconds(Window& w) {
     QElapsedTimer t;
     t.start();
-    w.abrirRelatorio(w.linhaProducao(), w.dataAbate(), w.filtrarProcedencia, w.filtrarLote);
+    w.abrirRelatorio(w.tela().linha, w.tela().dataAbate, w.filtrarProcedencia, w.filtrarLote);
     for (w.cds_Relatorio.first(); !w.cds_Relatorio.eof(); w.cds_Relatorio.next()) {
         w.abrirCamara(w.filtrarProcedencia, w.filtrarLote);
     }
-    w.abrirResumo(w.linhaProducao(), w.dataAbate(), w.filtrarProcedencia, w.filtrarLote);
-    w.montarLegendas();
+    w.abrirResumo(w.tela().linha, w.tela().dataAbate, w.filtrarProcedencia, w.filtrarLote);
+    r08::R08Report::gravarLegendas(w.cds_Resumo);
     w.abrirLegendas();
     return t.nsecsElapsed() / 1e9;
 }
@@ -85,7 +81,7 @@ double dataSeconds(Window& w) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     bench::printEachMessageOnce();
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     Global_Library = new TGlobal_Library();
     data::Connection& c = Global_Library->DBXConnection;
@@ -94,12 +90,13 @@ int main(int argc, char** argv) {
     c.setUserName(env("R08_DB_LOGIN"));
     c.setPassword(env("R08_DB_PASSWORD"));
     c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), QStringLiteral("1"));
-    CriarDialogosPesquisa();
     {
-        Window w;
-        w.show();
-        w.setDataAbate(kLargeDay);
-        if (!w.prepararRelatorio()) {
+        Window w(c);
+        w.abrirTela();
+        r08::Screen tela;
+        tela.linha = 1;
+        tela.dataAbate = kLargeDay;
+        if (!w.preparar(tela)) {
             std::fprintf(stderr, "r08-bench-report: the large demo day has no data\n");
             return 1;
         }
@@ -111,11 +108,11 @@ int main(int argc, char** argv) {
             data = std::min(data, dataSeconds(w));
             QElapsedTimer r;
             r.start();
-            conciliacao = r08conciliacao::conciliar(c, w.linhaProducao(), w.dataAbate());
+            conciliacao = r08::R08Report::conciliacaoDoDia(c, tela.linha, tela.dataAbate);
             reconciliation = std::min(reconciliation, r.nsecsElapsed() / 1e9);
             QElapsedTimer t;
             t.start();
-            w.prepararRelatorio();  // Visualiza: filters, master list
+            w.preparar(tela);  // Visualiza: filters, master list
             report::LayoutEngine engine(w.ppRel);
             engine.start();
             while (engine.completedPages() < 1 && engine.step()) {
@@ -188,7 +185,6 @@ int main(int argc, char** argv) {
             reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
             conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
     }
-    LiberarDialogosPesquisa();
     delete Global_Library;
     Global_Library = nullptr;
     return 0;

@@ -19,7 +19,6 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -28,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "DocumentsFolder.h"
+#include "OutputFile.h"
 #include "Error.h"
 #include "MessageBox.h"
 #include "NumEdit.h"
@@ -573,13 +573,17 @@ SaveOffer TCF_Preview7::saveOffer() const {
         return m_saveOffer;
     }
     SaveOffer pdf;
-    pdf.formats.append({QStringLiteral("Arquivos PDF (*.pdf)"), QStringLiteral("pdf"),
-                        [](const report::Document& document, QIODevice& out, QString* error) {
-                            return report::finishPdf(
-                                [&](QIODevice* pages) { return report::exportPdf(document, pages); },
-                                document, {}, &out, error);
-                        }});
+    pdf.formats.append({QStringLiteral("Arquivos PDF (*.pdf)"), QStringLiteral("pdf")});
     pdf.proposedFile = [](const QString&) { return defaultPdfFileName(); };
+    pdf.save = [](const report::Document& document, const QString& fileName, QString* error) {
+        return core::OutputFile::write(
+            fileName,
+            [&](QIODevice& out, QString* why) {
+                return report::finishPdf([&](QIODevice* pages) { return report::exportPdf(document, pages); },
+                                         document, {}, &out, why);
+            },
+            error);
+    };
     return pdf;
 }
 
@@ -660,21 +664,8 @@ void TCF_Preview7::B_SalvaPDFClick() {
     if (fileName.isEmpty()) {
         return;
     }
-    // The name's suffix chooses the format; another suffix is saved in the first one.
-    const QString suffix = QFileInfo(fileName).suffix();
-    const auto format = std::find_if(offer.formats.begin(), offer.formats.end(), [&](const SaveOffer::Format& f) {
-        return f.suffix.compare(suffix, Qt::CaseInsensitive) == 0;
-    });
-    const SaveOffer::Format& chosen = format == offer.formats.end() ? offer.formats.constFirst() : *format;
-    // Written aside and renamed at the end: a failure leaves no half-written file
-    // (and an older file of that name untouched).
-    QSaveFile file(fileName);
-    QString writeError;
-    bool saved = file.open(QIODevice::WriteOnly) && chosen.write(*ppViewer1->document(), file, &writeError);
-    saved = saved && file.commit();
-    if (!saved) {
-        const QString reason = writeError.isEmpty() ? file.errorString() : writeError;
-        file.cancelWriting();
+    QString reason;
+    if (!offer.save(*ppViewer1->document(), fileName, &reason)) {
         ui::showMessage(ui::MessageKind::Error,
                         QStringLiteral("Não foi possível salvar o arquivo \"%1\".\n%2")
                             .arg(QDir::toNativeSeparators(fileName), reason),

@@ -29,16 +29,18 @@ class Viewer;
 }  // namespace report
 
 // What the preview's save offers for a report: its formats (the first one is
-// proposed), each with its file-dialog filter and its writer, and the file a
-// format is proposed in. Without an offer the pages are saved as PDF.
+// proposed) with their file-dialog filters, the file a format is proposed in,
+// and the routine that saves the pages into a file of the name chosen (its
+// suffix names the format). Without an offer the pages are saved as PDF.
 struct SaveOffer {
     struct Format {
         QString filter;  // "PDF (*.pdf)"
         QString suffix;  // "pdf"
-        std::function<bool(const report::Document& document, QIODevice& out, QString* error)> write;
     };
     QList<Format> formats;
     std::function<QString(const QString& suffix)> proposedFile;
+    // False (why in error) when the file could not be written; nothing is left of it then.
+    std::function<bool(const report::Document& document, const QString& fileName, QString* error)> save;
 };
 
 // The preview window: one generated report on screen, page by page, with page

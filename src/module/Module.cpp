@@ -94,13 +94,7 @@ void ensureStarted() {
 
 void connect(const ConnectionText& text) {
     ensureStarted();
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(text.serverName);
-    c.setUserName(text.userName);
-    c.setPassword(text.password);
-    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), text.defaultCompany);
-    c.close();
-    c.open();
+    Global_Library->conectar(text.serverName, text.userName, text.password, text.defaultCompany);
 }
 
 void libExit() {

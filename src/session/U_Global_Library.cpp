@@ -105,6 +105,16 @@ void TGlobal_Library::DBXConnectionAfterConnect(data::Connection& connection) {
     verificarObjetos(query);
 }
 
+void TGlobal_Library::conectar(const QString& server, const QString& user, const QString& password,
+                               const QString& defaultCompany) {
+    DBXConnection.setDatabase(server);
+    DBXConnection.setUserName(user);
+    DBXConnection.setPassword(password);
+    DBXConnection.setParam(QString::fromLatin1(kDefaultCompanyParam), defaultCompany);
+    DBXConnection.close();
+    DBXConnection.open();
+}
+
 void TGlobal_Library::SetEmpresa(double codigo_empresa) {
     if (!std::isfinite(codigo_empresa)) {
         throw data::Error(QStringLiteral("Código de empresa inválido: %1. Informe um número.")

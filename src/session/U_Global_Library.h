@@ -16,6 +16,11 @@ public:
     // The main connection; every statement of the module runs on it.
     data::Connection DBXConnection;
 
+    // Stores the connection values of the host's connection text and opens the
+    // main connection anew.
+    void conectar(const QString& server, const QString& user, const QString& password,
+                  const QString& defaultCompany);
+
     // Runs at every connect, in this order: enable the role, set the language
     // settings, set the company from the stored "DEFAULT COMPANY", then check
     // that the database has the objects the module calls beyond the plant's

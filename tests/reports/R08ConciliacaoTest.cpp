@@ -16,6 +16,7 @@
 #include "ModuleSession.h"
 #include "R08Conciliacao.h"
 #include "R08ConciliacaoFixture.h"
+#include "R08Report.h"
 #include "ReportBuilder.h"
 #include "U_RMapeamentoCamaraResfriamentoV6.h"
 #include "report/LayoutEngine.h"
@@ -32,7 +33,7 @@ protected:
     static void SetUpTestSuite() { r08fixture::loadConciliacaoDay(); }
 
     r08conciliacao::Conciliacao conciliar(const QDate& dia) {
-        return r08conciliacao::conciliar(session.connection(), kLinha, dia);
+        return r08::R08Report::conciliacaoDoDia(session.connection(), kLinha, dia);
     }
 
     // The halves the report prints, read as the window reads them: the master

@@ -76,7 +76,7 @@ protected:
     void expectLostThenRight(const std::function<std::shared_ptr<report::Document>()>& generation,
                              const QStringList& expected) {
         expectSessionLost([&] { generation(); });
-        window->setAoAbrir({});
+        window->modelo().setAoAbrir({});
         EXPECT_EQ(testreport::allTexts(*generate()), expected);
     }
 
@@ -100,8 +100,8 @@ TEST_P(R08LostSessionTest, KilledBeforeTheScratchWritesEndsTheGeneration) {
 TEST_P(R08LostSessionTest, KilledBeforeTheLegendWritesEndsTheGeneration) {
     const QStringList filtered = testreport::allTexts(*generate());
     // The summary's rows are read; the legend keys are written next.
-    window->setAoAbrir([this](const data::Dataset& dataset) {
-        if (&dataset == &window->cds_Resumo) {
+    window->modelo().setAoAbrir([this](const data::Dataset& dataset) {
+        if (&dataset == &window->modelo().cds_Resumo) {
             terminateBackend(backendPid());
         }
     });
@@ -110,8 +110,8 @@ TEST_P(R08LostSessionTest, KilledBeforeTheLegendWritesEndsTheGeneration) {
 
 TEST_P(R08LostSessionTest, VisualizaClosesThePreviewAndTheNextViewIsRight) {
     int killed = 0;
-    window->setAoAbrir([&](const data::Dataset& dataset) {
-        if (&dataset == &window->cds_lotes && killed++ == 0) {
+    window->modelo().setAoAbrir([&](const data::Dataset& dataset) {
+        if (&dataset == &window->modelo().cds_lotes && killed++ == 0) {
             terminateBackend(backendPid());
         }
     });
@@ -126,7 +126,7 @@ TEST_P(R08LostSessionTest, VisualizaClosesThePreviewAndTheNextViewIsRight) {
     EXPECT_TRUE(messages.messages().at(0).text.startsWith(kLostSession))
         << messages.messages().at(0).text.toStdString();
 
-    window->setAoAbrir({});
+    window->modelo().setAoAbrir({});
     const QStringList filtered = testreport::allTexts(*generate());
     int pages = 0;
     ui::CloseDialogHelper again([&](QDialog& dialog) {

@@ -98,14 +98,14 @@ TEST_F(R08WindowTest, ShowListsTheCompanyLinesFirstAndReadsItsSettings) {
     ASSERT_EQ(window->DBLookupComboBoxLinha->count(), 2);
     EXPECT_EQ(window->DBLookupComboBoxLinha->itemText(0), QStringLiteral("Abate Bovinos"));
     EXPECT_EQ(window->linhaProducao(), 10.0);
-    EXPECT_TRUE(window->ImprimiDataEmissao);
-    EXPECT_EQ(window->considerar_carcaca_A_AB, 1);
+    EXPECT_TRUE(window->modelo().ImprimiDataEmissao);
+    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 1);
 
     // Another company's line changes the emission setting, not the half-carcass wording.
     window->DBLookupComboBoxLinha->setCurrentIndex(1);
     window->DBLookupComboBoxLinhaCloseUp();
-    EXPECT_FALSE(window->ImprimiDataEmissao);
-    EXPECT_EQ(window->considerar_carcaca_A_AB, 1);
+    EXPECT_FALSE(window->modelo().ImprimiDataEmissao);
+    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 1);
     EXPECT_EQ(window->linhaProducao(), 20.0);
 }
 
@@ -261,10 +261,10 @@ TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
     window->edtDestinos->setPlainText(QStringLiteral("UE\n  \n CHI"));  // " CHI" matches no code
     window->edtLote->setPlainText(QStringLiteral("1\n 2"));
     const auto doc = generate();
-    EXPECT_EQ(window->filtrarProcedencia, 1);
-    EXPECT_EQ(window->listaProcedenciaFiltro, QStringLiteral("UE,  CHI"));
-    EXPECT_EQ(window->filtrarLote, 1);
-    EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("1,  2"));
+    EXPECT_EQ(window->modelo().filtrarProcedencia, 1);
+    EXPECT_EQ(window->modelo().listaProcedenciaFiltro, QStringLiteral("UE,  CHI"));
+    EXPECT_EQ(window->modelo().filtrarLote, 1);
+    EXPECT_EQ(window->modelo().listaLoteFiltro, QStringLiteral("1,  2"));
     ASSERT_EQ(doc->pageCount(), 2);  // chamber 2 only (lot 2's B half in chamber 10 is ARAB)
     const QStringList first = pageTexts(*doc, 0);
     // The header prints the lists as typed: the blank before " CHI" stays, though
@@ -280,10 +280,9 @@ TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
     EXPECT_TRUE(pageTexts(*generate(), 0).contains(QStringLiteral(" 1")));
 
     window->edtLote->clear();
-    window->montarFiltroProcedencia();
-    window->montarFiltroLote();
-    EXPECT_EQ(window->filtrarProcedencia, 0);
-    EXPECT_EQ(window->listaLoteFiltro, QStringLiteral("<Todas>"));
+    window->modelo().preparar(window->tela());
+    EXPECT_EQ(window->modelo().filtrarProcedencia, 0);
+    EXPECT_EQ(window->modelo().listaLoteFiltro, QStringLiteral("<Todas>"));
 }
 
 TEST_F(R08WindowTest, AListLongerThanTheHeaderHoldsEndsInAnEllipsisAndStillFiltersByAll) {
@@ -356,7 +355,7 @@ protected:
 
 TEST_F(R08WholeCarcassTest, WholeCarcassWordingNoEmissionDateBlankClosingDate) {
     ASSERT_EQ(window->linhaProducao(), 20.0);
-    EXPECT_EQ(window->considerar_carcaca_A_AB, 0);
+    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 0);
     const auto doc = generate();
     ASSERT_EQ(doc->pageCount(), 2);
     const QStringList first = pageTexts(*doc, 0);

@@ -2,39 +2,36 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include <QBuffer>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
-#include "C_Print_Form7.h"
+#include "Clock.h"
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
-#include "MessageBox.h"
-#include "Module.h"
-#include "R08Conciliacao.h"
-#include "R08Saving.h"
+#include "FormatSettings.h"
+#include "OutputFile.h"
 #include "Query.h"
-#include "RowFingerprint.h"
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include "R08Archive.h"
+#include "R08Conciliacao.h"
+#include "R08Report.h"
+#include "R08Saving.h"
+#include "U_Global_Library.h"
 #include "U_ZANTO7.h"
-#include "report/LayoutEngine.h"
+#include "report/Document.h"
 #include "report/PdfFinish.h"
+#include "report/PrinterOutput.h"
 
 namespace r08report {
 
 namespace {
-
-using Window = TF_RMapeamentoCamaraResfriamentoV7;
 
 const QString kProgram = QStringLiteral("r08-report: ");
 const QString kNoDataMessage = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
@@ -45,13 +42,18 @@ struct Stop {
     QString message;
 };
 
-// The module comes and goes with the run, as it does with a host that loads and unloads it.
-class ModuleLifetime {
+// The module's session object for the run, connected as DBSyncXE connects it,
+// and let go with the run as a host's LibExit lets it go.
+class Session {
 public:
-    ModuleLifetime() { module::load(); }
-    ~ModuleLifetime() { module::unload(); }
-    ModuleLifetime(const ModuleLifetime&) = delete;
-    ModuleLifetime& operator=(const ModuleLifetime&) = delete;
+    explicit Session(const ConnectionText& text) {
+        Global_Library = new TGlobal_Library();
+        core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        Global_Library->conectar(text.serverName, text.userName, text.password, text.defaultCompany);
+    }
+    ~Session() { delete std::exchange(Global_Library, nullptr); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 };
 
 // Pages on a terminal, overwritten on one line.
@@ -85,58 +87,49 @@ void writeOrStop(QIODevice& out, const QByteArray& bytes) {
     }
 }
 
-// The recorded message boxes as a stop: an error box ends the run as a failure.
-void stopOnErrorBox(const ui::MessageRecorder& messages) {
-    for (const ui::MessageRecorder::Message& m : messages.messages()) {
-        if (m.kind == ui::MessageKind::Error) {
-            throw Stop{kFailure, m.text};
-        }
+QString linhaTexto(double id) {
+    return QString::number(id, 'f', 0);
+}
+
+// The line must be one of the session's, as the screen's list offers them.
+void chooseLine(r08::R08Report& relatorio, double id) {
+    if (relatorio.escolherLinha(id)) {
+        return;
     }
-}
-
-void chooseLine(Window& window, double id) {
-    QComboBox* lines = window.DBLookupComboBoxLinha;
-    const int index = lines->findData(id);
-    if (index < 0) {
-        QStringList known;
-        for (int i = 0; i < lines->count(); ++i) {
-            known.append(
-                QStringLiteral("%1 (%2)").arg(lines->itemData(i).toDouble()).arg(lines->itemText(i)));
-        }
-        throw Stop{kUsage,
-                   QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
-                       .arg(id)
-                       .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
+    QStringList known;
+    const data::Dataset& lines = relatorio.cds_LinhaProducao;
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        const double key = lines.value(row, 0).toDouble();
+        known.append(QStringLiteral("%1 (%2)").arg(linhaTexto(key), relatorio.descricaoLinha(key)));
     }
-    lines->setCurrentIndex(index);
-    window.DBLookupComboBoxLinhaCloseUp();
+    throw Stop{kUsage, QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
+                           .arg(linhaTexto(id))
+                           .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
 }
 
-// Types the lines into a memo and leaves it, as the user does before pressing View.
-void type(QPlainTextEdit* memo, const QStringList& lines, void (Window::*exitHandler)(), Window& window) {
-    memo->setPlainText(lines.join(u'\n'));
-    (window.*exitHandler)();
-}
-
-void setScreen(Window& window, const ReportOptions& options) {
+// The screen the options describe; the line and date the screen offers when not given.
+r08::Screen screenOf(const ReportOptions& options, r08::R08Report& relatorio) {
+    r08::Screen tela;
     if (options.linha) {
-        chooseLine(window, *options.linha);
+        chooseLine(relatorio, *options.linha);
+        tela.linha = *options.linha;
+    } else if (!relatorio.cds_LinhaProducao.isEmpty()) {
+        tela.linha = relatorio.cds_LinhaProducao.value(0, 0).toDouble();
     }
-    if (options.data) {
-        window.setDataAbate(*options.data);
-    }
-    type(window.edtDestinos, options.habilitacoes, &Window::edtDestinosExit, window);
-    type(window.edtLote, options.lotes, &Window::edtLoteExit, window);
-    type(window.edtCamara, options.camaras, &Window::edtCamaraExit, window);
-    window.chkExibirConformePara->setChecked(options.exibirConformePara);
-    window.chkExibirAssinatura->setChecked(options.exibirAssinaturas);
-    window.chkExibirConciliacao->setChecked(options.conciliacao);
+    tela.dataAbate = options.data.value_or(core::Clock::instance().now().date());
+    tela.habilitacoes = options.habilitacoes.join(u'\n');
+    tela.lotes = options.lotes.join(u'\n');
+    tela.camaras = options.camaras.join(u'\n');
+    tela.exibirConformePara = options.exibirConformePara;
+    tela.exibirAssinaturas = options.exibirAssinaturas;
+    tela.exibirConciliacao = options.conciliacao;
+    return tela;
 }
 
 // The reconciliation of the screen's line and day as text lines; no report.
-int writeConciliacao(Window& window, const data::SessionWork& session, QIODevice& out) {
-    const r08conciliacao::Conciliacao c = r08conciliacao::conciliar(
-        window.Q_Relatorio.connection(), window.linhaProducao(), window.dataAbate());
+int writeConciliacao(const r08::Screen& tela, const data::SessionWork& session, QIODevice& out) {
+    const r08conciliacao::Conciliacao c =
+        r08::R08Report::conciliacaoDoDia(mainConnection(), tela.linha, tela.dataAbate);
     if (c.esperadas == 0) {
         throw Stop{kNoData, kNoDataMessage};
     }
@@ -147,33 +140,29 @@ int writeConciliacao(Window& window, const data::SessionWork& session, QIODevice
 
 // What View and Print share. A value of the screen that is not what it must be
 // (a lot or chamber that is no whole number) is the caller's: exit code 2.
-void prepare(Window& window, const ui::MessageRecorder& messages) {
+void prepare(r08::R08Report& relatorio, const r08::Screen& tela) {
     bool found = false;
     try {
-        found = window.prepararRelatorio();
+        found = relatorio.preparar(tela);
     } catch (const data::DatabaseError&) {
         throw;
     } catch (const data::Error& e) {
         throw Stop{kUsage, e.message()};
     }
     if (!found) {
-        const QString message =
-            messages.messages().isEmpty() ? kNoDataMessage : messages.messages().constLast().text;
-        throw Stop{kNoData, message};
+        throw Stop{kNoData, kNoDataMessage};
     }
 }
 
 // Lays the report out a page at a time, as the preview does. The pages stand
 // only when every row came from the session the run began on.
-std::shared_ptr<report::Document> layOut(Window& window, const data::SessionWork& session,
+std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::SessionWork& session,
                                          Progress& progress) {
-    window.ppRel.setDeviceType(report::DeviceType::Screen);
-    report::LayoutEngine engine(window.ppRel);
-    while (engine.step()) {
-        progress.show(QStringLiteral("página %1…").arg(engine.completedPages()));
-    }
+    relatorio.ppRel.setDeviceType(report::DeviceType::Screen);
+    std::shared_ptr<report::Document> document =
+        relatorio.gerar([&](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); });
     session.check();
-    return engine.document();
+    return document;
 }
 
 // The company of DEFAULT COMPANY must be one the login may use: the session would
@@ -190,76 +179,73 @@ void checkCompany(const ConnectionText& connection) {
     }
 }
 
-// Print after the screen is prepared, as Imprime does, without the printer dialog.
-void print(Window& window, const ReportOptions& options) {
-    QPrinter& printer = TCF_Print_Form7::printer();
+// Print after the report is prepared, as Imprime does, without the printer dialog.
+void print(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session) {
+    QPrinter printer;
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(options.impressora);
     printer.setCopyCount(options.copias);
-    window.mostrarDialogoImpressao = false;
-    window.imprimir();
+    relatorio.ppRel.setDeviceType(report::DeviceType::Printer);
+    const std::shared_ptr<report::Document> document = relatorio.gerar();
+    session.check();
+    if (!report::printDocument(*document, printer)) {
+        throw Stop{kFailure, QStringLiteral("Não foi possível imprimir o relatório na impressora \"%1\".")
+                                 .arg(options.impressora)};
+    }
 }
 
 // Writes the laid-out report in the chosen format through the module's own saving routine.
-void save(Window& window, const ReportOptions& options, const data::SessionWork& session, QIODevice& target,
-          Progress& progress) {
+void save(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session,
+          QIODevice& target, Progress& progress) {
     // The moment the pages print as their emission is the one the metadata states.
-    const QDateTime generated = window.ppRel.now();
-    window.ppRel.setClock([generated] { return generated; });
-    const std::shared_ptr<report::Document> document = layOut(window, session, progress);
+    const QDateTime generated = relatorio.ppRel.now();
+    relatorio.ppRel.setClock([generated] { return generated; });
+    const std::shared_ptr<report::Document> document = layOut(relatorio, session, progress);
     const int pages = document->pageCount();
     QString error;
-    const bool written =
-        r08::save(*r08::formatNamed(options.formato), window, *document,
-                  QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()), target, &error,
-                  [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
+    const bool written = r08::save(
+        *r08::formatNamed(options.formato), relatorio, *document,
+        QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()), target, &error,
+        [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
     if (!written) {
         throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
     }
 }
 
-// The window of the options' version with its screen set; what runs next is the caller's, with the
-// message boxes recorded since the window opened.
+// The report of a version on the session the connection text opens, its screen
+// opened as the window opens it; what runs next is the caller's.
 template <typename Action>
-int withScreen(const ReportOptions& options, const ConnectionText& connection, Action action) {
-    ui::MessageRecorder messages;
-    ModuleLifetime lifetime;
-    module::connect(connection);
+int withReport(int versao, const ConnectionText& connection, Action action) {
+    Session lifetime(connection);
     // The screen's filters and the legends' keys live in this session: the run ends with it.
     const data::SessionWork session(mainConnection());
     checkCompany(connection);
-    auto* window = dynamic_cast<Window*>(module::createReportWindow(options.versao));
-    if (!window) {
-        throw Stop{kFailure,
-                   QStringLiteral("a janela da versão %1 não é a do relatório R08").arg(options.versao)};
+    std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(versao, mainConnection());
+    if (!relatorio) {
+        throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
     }
-    window->show();
-    stopOnErrorBox(messages);
-    setScreen(*window, options);
-    return action(*window, messages, session);
+    relatorio->abrirTela();
+    return action(*relatorio, session);
 }
 
 int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
              QIODevice& out, Progress& progress) {
-    return withScreen(options, connection, [&](Window& window, const ui::MessageRecorder& messages, const data::SessionWork& session) {
+    return withReport(options.versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
+        const r08::Screen tela = screenOf(options, relatorio);
         if (options.conciliacaoSomente) {
-            return writeConciliacao(window, session, out);
+            return writeConciliacao(tela, session, out);
         }
-        prepare(window, messages);
+        prepare(relatorio, tela);
         if (!options.impressora.isEmpty()) {
-            print(window, options);
+            print(relatorio, options, session);
         } else if (options.fingerprint) {
-            layOut(window, session, progress);
-            writeOrStop(out, window.registro().fingerprint().toLatin1() + '\n');
+            layOut(relatorio, session, progress);
+            writeOrStop(out, relatorio.registro().fingerprint().toLatin1() + '\n');
         } else {
-            save(window, options, session, target, progress);
+            save(relatorio, options, session, target, progress);
         }
         return int(kWritten);
     });
-}
-
-QStringList memoLines(const QString& memo) {
-    return memo.isEmpty() ? QStringList() : memo.split(u'\n');
 }
 
 // Reads an archive's identification, generates the report again with its parameters on its company,
@@ -275,23 +261,14 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
     if (!archived) {
         throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
     }
-    ReportOptions again;
-    again.versao = archived->versao;
-    again.linha = archived->linha;
-    again.data = archived->dataAbate;
-    again.habilitacoes = memoLines(archived->filtroHabilitacoes);
-    again.lotes = memoLines(archived->filtroLotes);
-    again.camaras = memoLines(archived->filtroCamaras);
-    again.exibirConformePara = archived->exibirConformePara;
-    again.exibirAssinaturas = archived->exibirAssinaturas;
-    again.conciliacao = archived->exibirConciliacao;
     connection.defaultCompany = archived->empresa;
     r08::Verification result;
     try {
-        withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages, const data::SessionWork& session) {
-            prepare(window, messages);
-            layOut(window, session, progress);
-            result = r08::verify(*archived, window.registro());
+        withReport(archived->versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
+            chooseLine(relatorio, archived->linha);
+            prepare(relatorio, r08::screenOf(*archived));
+            layOut(relatorio, session, progress);
+            result = r08::verify(*archived, relatorio.registro());
             return int(kWritten);
         });
     } catch (const Stop& stop) {
@@ -342,18 +319,17 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     }
     // The output is opened first: a file that cannot be written fails before the database is
     // touched. A file is written aside and only takes its name once complete.
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<core::OutputFile> file;
     QBuffer buffer;
     QIODevice* target = &buffer;
     if (!options.saida.isEmpty() && options.saida != u"-") {
-        file = std::make_unique<QSaveFile>(options.saida);
-        if (!file->open(QIODevice::WriteOnly)) {
-            err << kProgram
-                << QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString())
-                << Qt::endl;
+        file = std::make_unique<core::OutputFile>(options.saida);
+        QString why;
+        if (!file->open(&why)) {
+            err << kProgram << QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, why) << Qt::endl;
             return kFailure;
         }
-        target = file.get();
+        target = &file->device();
     } else {
         buffer.open(QIODevice::WriteOnly);
     }
@@ -378,9 +354,10 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
             message = QString::fromUtf8(e.what());
         }
     }
-    if (code == kWritten && file && !file->commit()) {
+    QString why;
+    if (code == kWritten && file && !file->commit(&why)) {
         code = kFailure;
-        message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
+        message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, why);
     }
     if (code == kWritten && options.saida == u"-") {
         code = writeStandardOutput(out, buffer.data(), &message);

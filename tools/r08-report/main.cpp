@@ -1,6 +1,6 @@
 #include <optional>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLocale>
 #include <QTextStream>
@@ -47,15 +47,15 @@ bool holdStandardDescriptors() {
 
 int main(int argc, char** argv) {
     const bool standardOutputOpen = holdStandardDescriptors();
-    // No one is at the screen: the window is real but never shown on a display.
+    // No one is at the screen: the pages are drawn offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietQtMessages);
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     // The plant's client machines run with Brazilian Portuguese regional settings, as the host does.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     core::installQtTranslations();
-    QApplication::setApplicationName(QStringLiteral("r08-report"));
-    QApplication::setApplicationVersion(QStringLiteral(R08_VERSION));
+    QGuiApplication::setApplicationName(QStringLiteral("r08-report"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(R08_VERSION));
 
     QTextStream err(stderr);
     // Unbuffered, so that every write's failure (a full disk, a reader gone) is seen where it happens.
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     QString connectionText;
     try {
         QString help;
-        options = r08report::ReportOptions::parse(QApplication::arguments(), &help);
+        options = r08report::ReportOptions::parse(QGuiApplication::arguments(), &help);
         if (!options) {
             QString message;
             const int code = r08report::writeStandardOutput(out, help.toUtf8(), &message);

@@ -38,7 +38,11 @@ QString DBText::text(const PrintContext&) const {
     if (!m_pipeline || m_pipeline->eof()) {
         return {};
     }
-    return formatValue(m_pipeline->value(m_field), m_displayFormat, m_blankWhenZero);
+    QString text = formatValue(m_pipeline->value(m_field), m_displayFormat, m_blankWhenZero);
+    if (m_onGetText) {
+        m_onGetText(text);
+    }
+    return text;
 }
 
 DBMemo::DBMemo(QString name, const QRectF& rect, Pipeline* pipeline, QString field)

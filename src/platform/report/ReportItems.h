@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -152,6 +153,8 @@ public:
     void setDisplayFormat(const QString& format) { m_displayFormat = format; }
     bool blankWhenZero() const { return m_blankWhenZero; }
     void setBlankWhenZero(bool on) { m_blankWhenZero = on; }
+    // Runs on the formatted value before it prints and may change it.
+    void setOnGetText(std::function<void(QString& text)> handler) { m_onGetText = std::move(handler); }
     QString text(const PrintContext& context) const override;
 
 private:
@@ -159,6 +162,7 @@ private:
     QString m_field;
     QString m_displayFormat;
     bool m_blankWhenZero = false;
+    std::function<void(QString& text)> m_onGetText;
 };
 
 // A field printed as a memo: wraps at word boundaries and grows downward.

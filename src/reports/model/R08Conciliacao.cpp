@@ -1,13 +1,17 @@
 #include "R08Conciliacao.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "Connection.h"
 #include "Dataset.h"
 #include "Query.h"
+#include "R08Record.h"
 #include "R08Sql.h"
 
 namespace r08conciliacao {
+
+using r08::DatasetRows;
 
 namespace {
 
@@ -29,13 +33,25 @@ QString campo(const QString& text) {
 
 }  // namespace
 
-Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, const QDate& dataAbate) {
+MetadesImpressas metadesImpressas(const r08::R08Record& registro) {
+    MetadesImpressas out;
+    for (const r08::R08Record::Chamber& chamber : registro.chambers()) {
+        const DatasetRows& halves = registro.halves(chamber);
+        const int lote = halves.column(QStringLiteral("SEQ_LOTE"));
+        const int sequencia = halves.column(QStringLiteral("SEQUENCIA_ABATE"));
+        const int banda = halves.column(QStringLiteral("BANDA"));
+        for (const QVariantList& row : halves.rows) {
+            out.insert({row.at(lote).toLongLong(), row.at(sequencia).toLongLong(), row.at(banda).toString()});
+        }
+    }
+    return out;
+}
+
+Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, const QDate& dataAbate,
+                      const MetadesImpressas& impressas) {
     Conciliacao c;
     data::Query metades(connection);
     metades.setSql(r08sql::conciliacaoMetades(connection.dialect()));
-    // The reconciliation is of the whole line and day.
-    metades.setParam(r08sql::kFiltrarProcedencia, 0.0);
-    metades.setParam(r08sql::kFiltrarLote, 0.0);
     data::Dataset rows;
     ler(metades, rows, idLinhaProducao, dataAbate);
     data::Field& ordem = rows.fieldByName(QStringLiteral("ORDEM"));
@@ -48,12 +64,18 @@ Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, cons
         if (ordem.asInteger() == 0) {
             c.carcacas = rows.fieldByName(QStringLiteral("CARCACAS")).asInteger();
             c.esperadas = rows.fieldByName(QStringLiteral("ESPERADAS")).asInteger();
-            c.impressas = rows.fieldByName(QStringLiteral("IMPRESSAS")).asInteger();
             continue;
         }
-        c.naoImpressas.append({Motivo(motivo.asInteger()), inteiro(lote), inteiro(sequencia),
-                               banda.asString(), sisbov.asString()});
+        if (impressas.count({inteiro(lote), inteiro(sequencia), banda.asString()}) > 0) {
+            ++c.impressas;
+            continue;
+        }
+        c.naoImpressas.append({motivo.isNull() ? Motivo::Outro : Motivo(motivo.asInteger()), inteiro(lote),
+                               inteiro(sequencia), banda.asString(), sisbov.asString()});
     }
+    // The statement orders by reason, and a half no reason explains comes last as "outro".
+    std::stable_sort(c.naoImpressas.begin(), c.naoImpressas.end(),
+                     [](const MetadeNaoImpressa& a, const MetadeNaoImpressa& b) { return a.motivo < b.motivo; });
 
     data::Query avisos(connection);
     avisos.setSql(r08sql::conciliacaoAvisos(connection.dialect()));

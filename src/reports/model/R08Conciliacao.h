@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <tuple>
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -7,6 +10,9 @@
 
 namespace data {
 class Connection;
+}
+namespace r08 {
+class R08Record;
 }
 
 // The day's reconciliation of report R08 for a line: every half that the day's
@@ -51,15 +57,33 @@ struct Aviso {
 struct Conciliacao {
     int carcacas = 0;   // carcasses of the line slaughtered on the day
     int esperadas = 0;  // halves they owe the map (one or two each, by the company's band setting)
-    int impressas = 0;  // halves the map prints with the screen's filters off
+    int impressas = 0;  // expected halves that the day's map printed
     QList<MetadeNaoImpressa> naoImpressas;  // by reason, lot, sequence and band
     QList<Aviso> avisos;
 
     bool completa() const { return naoImpressas.isEmpty(); }
 };
 
-// Reads the reconciliation of the line and day (two statements).
-Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, const QDate& dataAbate);
+// A half as the map prints it: its lot, slaughter sequence and band.
+struct Metade {
+    qint64 lote = 0;
+    qint64 sequencia = 0;
+    QString banda;
+    bool operator<(const Metade& o) const {
+        return std::tie(lote, sequencia, banda) < std::tie(o.lote, o.sequencia, o.banda);
+    }
+};
+using MetadesImpressas = std::set<Metade>;
+
+// The halves a generation put on the map, from its record.
+MetadesImpressas metadesImpressas(const r08::R08Record& registro);
+
+// Reads the line and day's expected halves and warnings (two statements) and
+// accounts for each expected half: printed when the map printed it, else listed
+// under the first reason that holds ("outro" when none does). Printed + not
+// printed = expected, by construction.
+Conciliacao conciliar(data::Connection& connection, double idLinhaProducao, const QDate& dataAbate,
+                      const MetadesImpressas& impressas);
 
 // The reason's word in script output ("lote_outro_dia") and its caption on the page.
 QString codigo(Motivo motivo);

@@ -182,9 +182,14 @@ void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate,
 }
 
 void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
-    const double idCamara = cds_Relatorio.fieldByName(r08sql::kIdCamara).asFloat();
-    const double idLinhaProducao = cds_Relatorio.fieldByName(r08sql::kIdLinhaProducao).asFloat();
-    const QDate dataAbate = cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date();
+    abrirCamara(cds_Relatorio.fieldByName(r08sql::kIdCamara).asFloat(),
+                cds_Relatorio.fieldByName(r08sql::kIdLinhaProducao).asFloat(),
+                cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date(), filtrarProcedencia,
+                filtrarLote);
+}
+
+void R08Datasets::abrirCamara(double idCamara, double idLinhaProducao, const QDate& dataAbate,
+                              int filtrarProcedencia, int filtrarLote) {
     for (data::Query* q : {&Q_Lotes, &Q_Classificado}) {
         ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
         q->setParam(r08sql::kIdCamara, idCamara);

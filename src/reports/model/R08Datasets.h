@@ -52,6 +52,9 @@ public:
     // rows in one statement each and the next chambers take theirs from what was
     // read; a chamber opened a second time runs its own statements.
     void abrirCamara(int filtrarProcedencia, int filtrarLote);
+    // The same for a chamber, line and date given.
+    void abrirCamara(double idCamara, double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
+                     int filtrarLote);
     // Close cds_Resumo, bind Q_Resumo and open it.
     void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
     // Close and open cds_Legenda and cds_LegendaAnomalias (they read scratch keys 5 and 6).

@@ -119,10 +119,11 @@ void R08Record::heard(const data::Dataset& dataset) {
         }
         return;
     }
-    // The chamber is the master's current row, the one whose group or detail band opened it.
+    // The chamber named as opening, else the master's current row.
     const data::Dataset& masterRows = m_datasets.cds_Relatorio;
     const int idColumn = m_master.column(QStringLiteral("ID_CAMARA"));
-    const QString id = masterRows.row() >= 0 && idColumn >= 0
+    const QString id = !m_openingChamber.isEmpty() ? m_openingChamber
+                       : masterRows.row() >= 0 && idColumn >= 0
                            ? masterRows.value(masterRows.row(), idColumn).toString()
                            : QString();
     auto chamber = std::find_if(m_chambers.begin(), m_chambers.end(),

@@ -59,6 +59,9 @@ public:
     // chambers and the summary are read anew.
     void startGeneration(const QDateTime& at);
     QDateTime generatedAt() const { return m_generatedAt; }
+    // The chamber (ID_CAMARA) whose lots and halves are opened next; without one,
+    // the master's current row names it.
+    void openingChamber(const QString& id) { m_openingChamber = id; }
     // Hears a dataset of the chains right after it was opened.
     void heard(const data::Dataset& dataset);
 
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order
     std::unique_ptr<RowFingerprint> m_summaryPrint;  // the reads after the chambers
     std::vector<Chamber> m_chambers;
+    QString m_openingChamber;
 };
 
 }  // namespace r08

@@ -84,11 +84,11 @@ Lado ladoB() {
 // Filters of the parameter screen.
 QString filtroProcedencia() {
     return QStringLiteral("((%1 = 1 AND DA.SIGLA IN (%2)) OR %1 = 0)")
-        .arg(pFiltrarProcedencia, chaveClausulaIn(QStringLiteral("CARACTER"), 3));
+        .arg(pFiltrarProcedencia, chaveClausulaIn(QStringLiteral("CARACTER"), chave::kDestinos));
 }
 QString filtroLote() {
     return QStringLiteral("((%1 = 1 AND L.SEQUENCIA IN (%2)) OR %1 = 0)")
-        .arg(pFiltrarLote, chaveClausulaIn(QStringLiteral("NUMERO"), 4));
+        .arg(pFiltrarLote, chaveClausulaIn(QStringLiteral("NUMERO"), chave::kLotes));
 }
 // The chambers a map lists: active cooling chambers.
 QStringList camaraDeResfriamento() {
@@ -96,7 +96,7 @@ QStringList camaraDeResfriamento() {
 }
 // Active cooling chambers; only the chosen ones when key 1 lists any.
 QStringList filtroCamara() {
-    const QString escolhidas = chaveClausulaIn(QStringLiteral("NUMERO"), 1);
+    const QString escolhidas = chaveClausulaIn(QStringLiteral("NUMERO"), chave::kCamaras);
     return camaraDeResfriamento()
            << QStringLiteral("(C.CODIGO_CAMARA IN (%1) OR NOT EXISTS (%1))").arg(escolhidas);
 }
@@ -254,8 +254,9 @@ QString relatorio(const data::Dialect& d) {
             .arg(rotina(d, "ZANTO_PEC", "PKG_ORDEM_COMPRA_GADO", "TOTAL_ABATIDO_RASTREADO"), pIdLinhaProducao,
                  pDataAbate);
     const QString filtroCamaraTexto =
-        QStringLiteral("(SELECT COALESCE(%1, '<Todas>') FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 1)")
-            .arg(d.substring(d.stringAgg(d.numberToText(QStringLiteral("NUMERO"))), 1, 160));
+        QStringLiteral("(SELECT COALESCE(%1, '<Todas>') FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %2)")
+            .arg(d.substring(d.stringAgg(d.numberToText(QStringLiteral("NUMERO"))), 1, 160))
+            .arg(chave::kCamaras);
 
     // The halves are counted by chamber, lot date and opening first; the texts
     // of each of those few groups are made once, from its chamber, opening,
@@ -447,7 +448,7 @@ QString legenda(const data::Dialect& d, bool somenteTipoP) {
                " ORDER BY A.PRIORIDADE, A.SIGLA")
         .arg(d.concat({QStringLiteral("A.SIGLA"), QStringLiteral("' - '"), QStringLiteral("A.DESCRICAO")}),
              d.concat({QStringLiteral("'<= '"), d.numberToText(QStringLiteral("A.LIMITE_PH"))}),
-             chaveClausulaIn(QStringLiteral("CARACTER"), 5),
+             chaveClausulaIn(QStringLiteral("CARACTER"), chave::kLegendaDestinos),
              somenteTipoP ? QStringLiteral("\n   AND A.TIPO_DESTINO = 'P'") : QString());
 }
 
@@ -459,22 +460,10 @@ QString legendaAnomalias(const data::Dialect& d) {
                " ORDER BY M.CODIGO")
         .arg(d.concat({d.numberToText(QStringLiteral("M.CODIGO")), QStringLiteral("' - '"),
                        QStringLiteral("M.DESCRICAO")}),
-             chaveClausulaIn(QStringLiteral("NUMERO"), 6));
+             chaveClausulaIn(QStringLiteral("NUMERO"), chave::kLegendaAnomalias));
 }
 
 QString conciliacaoMetades(const data::Dialect& d) {
-    // What the map prints: the halves of its half list, for every chamber it lists.
-    // The master lists a chamber under its lots' date and reads the chamber's halves
-    // for that date, so a half prints under the row of a lot dated the slaughter day.
-    auto impressa = [](const Lado& lado) {
-        Select s = metadesClassificadas(lado, lado.destino);
-        s.tabelas << QStringLiteral("JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA")
-                  << QStringLiteral("JOIN ZANTO_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = LP.CODIGO_EMPRESA");
-        s.condicoes << camaraDeResfriamento() << QStringLiteral("OC.CODIGO_EMPRESA = LP.CODIGO_EMPRESA")
-                    << QStringLiteral("L.DATA = R.DATA_ABATE");
-        s.colunas = {QStringLiteral("R.ID_REGISTRO_ABATE"), lado.banda + QStringLiteral(" AS BANDA")};
-        return s;
-    };
     // Every half the day owes, with the first reason the map has to leave it out.
     auto esperada = [](const Lado& lado) {
         Select s = carcacasDoDia();
@@ -505,20 +494,16 @@ QString conciliacaoMetades(const data::Dialect& d) {
         };
         return s;
     };
-    return QStringLiteral("WITH IMPRESSAS AS (\n") + ambosOsLados(impressa) +
-           QStringLiteral("),\nESPERADAS AS (\n") + ambosOsLados(esperada) +
+    return QStringLiteral("WITH ESPERADAS AS (\n") + ambosOsLados(esperada) +
            QStringLiteral(
                ")\n"
                "SELECT 0 AS \"ORDEM\", NULL AS \"MOTIVO\", NULL AS \"LOTE\", NULL AS \"SEQUENCIA\",\n"
                "       NULL AS \"BANDA\", NULL AS \"SISBOV\",\n"
                "       (SELECT COUNT(DISTINCT ID_REGISTRO_ABATE) FROM ESPERADAS) AS \"CARCACAS\",\n"
-               "       (SELECT COUNT(*) FROM ESPERADAS) AS \"ESPERADAS\",\n"
-               "       (SELECT COUNT(*) FROM IMPRESSAS) AS \"IMPRESSAS\"%1\n"
+               "       (SELECT COUNT(*) FROM ESPERADAS) AS \"ESPERADAS\"%1\n"
                "UNION ALL\n"
-               "SELECT 1, COALESCE(X.MOTIVO, 6), X.LOTE, X.SEQUENCIA, X.BANDA, X.SISBOV, NULL, NULL, NULL\n"
+               "SELECT 1, X.MOTIVO, X.LOTE, X.SEQUENCIA, X.BANDA, X.SISBOV, NULL, NULL\n"
                "  FROM ESPERADAS X\n"
-               " WHERE NOT EXISTS (SELECT 1 FROM IMPRESSAS I\n"
-               "                    WHERE I.ID_REGISTRO_ABATE = X.ID_REGISTRO_ABATE AND I.BANDA = X.BANDA)\n"
                " ORDER BY 1, 2, 3, 4, 5")
                .arg(d.fromNoTable.isEmpty() ? QString() : u' ' + d.fromNoTable);
 }
@@ -605,8 +590,8 @@ QString pickerDestino() {
         "select 0 SEL, d.sigla \"Destino\", d.descricao \"Descrição\", d.ativo\n"
         "  from zanto_pec.destino_abate d\n"
         " where d.tipo_destino = 'P'\n"
-        "   and not exists (select 1 from zanto.clausula_in c where c.chave = 3 and c.caracter = d.sigla)\n"
-        " order by prioridade");
+        "   and not exists (select 1 from zanto.clausula_in c where c.chave = %1 and c.caracter = d.sigla)\n"
+        " order by prioridade").arg(chave::kDestinos);
 }
 
 QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate) {
@@ -614,7 +599,7 @@ QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate) {
                "SELECT 0 SEL, C.CODIGO_CAMARA \"Código\", C.DESCRICAO \"Descrição\", C.ATIVO\n"
                "  FROM ZANTO_MAT.CAMARA C\n"
                " WHERE C.TIPO_CAMARA = 'C'\n"
-               "   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 1)\n"
+               "   AND C.CODIGO_CAMARA NOT IN (SELECT NUMERO FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %3)\n"
                "   AND EXISTS (SELECT 1 FROM ZANTO_MAT.ENDERECO_ALMOXARIFADO E, ZANTO_MAT.ALMOXARIFADO A\n"
                "                WHERE E.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO\n"
                "                  AND A.CODIGO_EMPRESA = %1\n"
@@ -623,7 +608,8 @@ QString pickerCamara(const QString& codigoEmpresa, const QDate& dataAbate) {
                "                WHERE H.ID_CAMARA = C.ID_CAMARA\n"
                "                  AND H.DATA_ABATE = %2)\n"
                " ORDER BY C.CODIGO_CAMARA")
-        .arg(empresaLiteral(codigoEmpresa), dataLiteral(dataAbate));
+        .arg(empresaLiteral(codigoEmpresa), dataLiteral(dataAbate))
+        .arg(chave::kCamaras);
 }
 
 QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto) {
@@ -648,10 +634,11 @@ QString pickerLote(const QString& codigoEmpresa, const QString& dataAbateTexto) 
                " where l.id_ordem_compra_gado = o.id_ordem_compra_gado\n"
                "   and o.codigo_empresa = %2\n"
                "   and l.data = %3\n"
-               "   and not exists (select 1 from zanto.clausula_in c where c.chave = 4 and c.numero = "
+               "   and not exists (select 1 from zanto.clausula_in c where c.chave = %4 and c.numero = "
                "l.sequencia)\n"
                " order by l.sequencia")
-        .arg(propriedade, empresaLiteral(codigoEmpresa), dataLiteral(dia));
+        .arg(propriedade, empresaLiteral(codigoEmpresa), dataLiteral(dia))
+        .arg(chave::kLotes);
 }
 
 }  // namespace r08sql

@@ -25,6 +25,17 @@ inline const QString kIdCamara = QStringLiteral("ID_CAMARA");
 inline const QString kFiltrarProcedencia = QStringLiteral("filtrarProcedencia");
 inline const QString kFiltrarLote = QStringLiteral("FILTRARLOTE");
 
+// Scratch keys of ZANTO.CLAUSULA_IN that the statements read: the screen's
+// three lists and the codes the summary's legends list.
+namespace chave {
+constexpr int kCamaras = 1;
+constexpr int kDestinos = 3;
+constexpr int kLotes = 4;
+constexpr int kLegendaDestinos = 5;
+constexpr int kLegendaAnomalias = 6;
+constexpr int kLegendaConformePara = 7;  // version 6
+}  // namespace chave
+
 // Production lines of process type M that the login may see, the session's
 // company first.
 QString linhaProducao(const data::Dialect& d);
@@ -51,13 +62,12 @@ QString legendaAnomalias(const data::Dialect& d);
 // screen's filters play no part). Halves expected of the line and day: side A
 // of every carcass, side B for a company that classifies by band.
 //
-// One row "total" (ORDEM 0: CARCACAS, ESPERADAS, IMPRESSAS), then one row per
-// expected half that the chamber map does not print (ORDEM 1), by MOTIVO, lot,
-// sequence and band, with LOTE, SEQUENCIA, BANDA and SISBOV. MOTIVO is the
-// first that holds of: 1 the lot is dated another day; 2 no store address;
-// 3 the address lies in no chamber; 4 the chamber is not an active cooling
-// chamber; 5 the side has no typification; 6 none of these, yet the map's
-// statements leave the half out.
+// One row "total" (ORDEM 0: CARCACAS, ESPERADAS), then one row per expected half
+// (ORDEM 1) by MOTIVO, lot, sequence and band, with LOTE, SEQUENCIA, BANDA and
+// SISBOV. MOTIVO is the first that holds of: 1 the lot is dated another day;
+// 2 no store address; 3 the address lies in no chamber; 4 the chamber is not an
+// active cooling chamber; 5 the side has no typification; else null. Whether the
+// map printed the half is the generation's to say, not a statement's.
 QString conciliacaoMetades(const data::Dialect& d);
 // Warnings that change no count, by AVISO: 1 a chamber holding halves of the
 // day opened more than once that day (TEXTO the chamber, VEZES the openings);

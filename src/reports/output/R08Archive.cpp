@@ -2,16 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QPlainTextEdit>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include "Connection.h"
 #include "DocumentsFolder.h"
+#include "R08Report.h"
 #include "U_Global_Library.h"
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
 
 namespace r08 {
 
@@ -29,17 +26,6 @@ QString yesNo(bool on) {
 
 QString lineCode(double linha) {
     return QString::number(linha, 'f', 0);
-}
-
-// The memo's lines that are not blank, joined for the page header; "<Todas>" for none.
-QString listed(const QString& memo) {
-    QStringList lines;
-    for (const QString& line : memo.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
-        if (!line.trimmed().isEmpty()) {
-            lines.append(line);
-        }
-    }
-    return lines.isEmpty() ? QStringLiteral("<Todas>") : lines.join(QStringLiteral(", "));
 }
 
 // One line per chamber: its key, its digest and its caption (last: it may hold anything but a line break).
@@ -111,26 +97,27 @@ bool isDigest(const QString& text) {
 
 }  // namespace
 
-Identification identify(const TF_RMapeamentoCamaraResfriamentoV7& window, int pages) {
-    const data::Connection& connection = window.Q_Relatorio.connection();
+Identification identify(const R08Report& relatorio, int pages) {
+    const data::Connection& connection = relatorio.Q_Relatorio.connection();
     const data::ServerAddress server = data::ServerAddress::parse(connection.databaseName());
-    const R08Record& record = window.registro();
+    const R08Record& record = relatorio.registro();
+    const Screen& tela = relatorio.tela();
     Identification id;
-    id.relatorio = window.ppRel.documentName();
-    id.versao = window.versao();
-    id.linha = window.linhaProducao();
-    id.linhaDescricao = window.DBLookupComboBoxLinha->currentText();
-    id.dataAbate = window.dataAbate();
+    id.relatorio = relatorio.ppRel.documentName();
+    id.versao = relatorio.versao();
+    id.linha = tela.linha;
+    id.linhaDescricao = relatorio.descricaoLinha(tela.linha);
+    id.dataAbate = tela.dataAbate;
     id.empresa = connection.param(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam));
-    id.filtroHabilitacoes = window.edtDestinos->toPlainText();
-    id.filtroLotes = window.edtLote->toPlainText();
-    id.filtroCamaras = window.edtCamara->toPlainText();
-    id.habilitacoes = window.listaProcedenciaFiltro;
-    id.lotes = window.listaLoteFiltro;
-    id.camaras = listed(id.filtroCamaras);
-    id.exibirConformePara = window.chkExibirConformePara->isChecked();
-    id.exibirAssinaturas = window.chkExibirAssinatura->isChecked();
-    id.exibirConciliacao = window.chkExibirConciliacao->isChecked();
+    id.filtroHabilitacoes = tela.habilitacoes;
+    id.filtroLotes = tela.lotes;
+    id.filtroCamaras = tela.camaras;
+    id.habilitacoes = relatorio.listaProcedenciaFiltro;
+    id.lotes = relatorio.listaLoteFiltro;
+    id.camaras = listaNoCabecalho(id.filtroCamaras);
+    id.exibirConformePara = tela.exibirConformePara;
+    id.exibirAssinaturas = tela.exibirAssinaturas;
+    id.exibirConciliacao = tela.exibirConciliacao;
     id.servidor = server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host;
     id.banco = server.database;
     id.usuario = record.master().value(0, QStringLiteral("USUARIO")).toString();
@@ -141,6 +128,19 @@ Identification identify(const TF_RMapeamentoCamaraResfriamentoV7& window, int pa
     id.impressaoDigitalResumo = record.summaryFingerprint();
     id.impressaoDigitalCamaras = record.chamberFingerprints();
     return id;
+}
+
+Screen screenOf(const Identification& id) {
+    Screen tela;
+    tela.linha = id.linha;
+    tela.dataAbate = id.dataAbate;
+    tela.habilitacoes = id.filtroHabilitacoes;
+    tela.lotes = id.filtroLotes;
+    tela.camaras = id.filtroCamaras;
+    tela.exibirConformePara = id.exibirConformePara;
+    tela.exibirAssinaturas = id.exibirAssinaturas;
+    tela.exibirConciliacao = id.exibirConciliacao;
+    return tela;
 }
 
 QString proposedFileName(double linha, const QDate& dataAbate, const QString& suffix) {

@@ -9,11 +9,13 @@
 #include <QStringList>
 
 #include "R08Record.h"
+#include "R08Screen.h"
 #include "report/PdfExport.h"
 
-class TF_RMapeamentoCamaraResfriamentoV7;
 
 namespace r08 {
+
+class R08Report;
 
 // What a saved report R08 says about itself, whichever program saved it (the
 // preview or r08-report) and in whichever format: the screen it was generated
@@ -47,8 +49,10 @@ struct Identification {
     QList<ChamberPrint> impressaoDigitalCamaras;
 };
 
-// The window's screen and connection after a generation, with what it read and when.
-Identification identify(const TF_RMapeamentoCamaraResfriamentoV7& window, int pages);
+// The report's screen and connection after a generation, with what it read and when.
+Identification identify(const R08Report& relatorio, int pages);
+// The screen an archive was generated from.
+Screen screenOf(const Identification& id);
 
 // "R08-linha<line>-<dd-mm-aaaa>.<suffix>".
 QString proposedFileName(double linha, const QDate& dataAbate, const QString& suffix);

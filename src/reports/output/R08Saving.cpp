@@ -1,6 +1,9 @@
 #include "R08Saving.h"
 
-#include "U_RMapeamentoCamaraResfriamentoV7.h"
+#include <QFileInfo>
+
+#include "OutputFile.h"
+#include "R08Report.h"
 #include "report/Document.h"
 
 namespace r08 {
@@ -17,27 +20,50 @@ QString suffix(Format format) {
     return {};
 }
 
-std::optional<Format> formatNamed(const QString& suffixOrWord) {
+std::optional<Format> formatNamed(const QString& word) {
     for (Format f : {Format::Pdf, Format::Workbook, Format::Csv}) {
-        if (suffixOrWord.compare(suffix(f), Qt::CaseInsensitive) == 0) {
+        if (word.compare(suffix(f), Qt::CaseInsensitive) == 0) {
             return f;
         }
     }
     return std::nullopt;
 }
 
-bool save(Format format, const TF_RMapeamentoCamaraResfriamentoV7& window, const report::Document& document,
-          const QString& creator, QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
-    const Identification id = identify(window, document.pageCount());
+std::optional<Format> formatOfFile(const QString& fileName) {
+    return formatNamed(QFileInfo(fileName).suffix());
+}
+
+QList<std::pair<Format, QString>> formatFilters() {
+    return {
+        {Format::Pdf, QStringLiteral("Arquivos PDF (*.pdf)")},
+        {Format::Workbook, QStringLiteral("Pastas de trabalho do Excel (*.xlsx)")},
+        {Format::Csv, QStringLiteral("CSV separado por ponto e vírgula (*.csv)")},
+    };
+}
+
+bool save(Format format, const R08Report& relatorio, const report::Document& document, const QString& creator,
+          QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
+    const Identification id = identify(relatorio, document.pageCount());
     switch (format) {
         case Format::Pdf:
             return writePdf(document, id, creator, out, error, progress);
         case Format::Workbook:
-            return writeWorkbook(window.registro(), id, creator, out, error);
+            return writeWorkbook(relatorio.registro(), id, creator, out, error);
         case Format::Csv:
-            return writeCsv(window.registro(), id, out, error);
+            return writeCsv(relatorio.registro(), id, out, error);
     }
     return false;
+}
+
+bool saveFile(Format format, const R08Report& relatorio, const report::Document& document,
+              const QString& creator, const QString& fileName, QString* error,
+              const std::function<void(int page)>& progress) {
+    return core::OutputFile::write(
+        fileName,
+        [&](QIODevice& out, QString* why) {
+            return save(format, relatorio, document, creator, out, why, progress);
+        },
+        error);
 }
 
 }  // namespace r08

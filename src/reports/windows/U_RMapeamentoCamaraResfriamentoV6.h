@@ -1,25 +1,15 @@
 #pragma once
 
+#include "R08ReportV6.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
-// Version 6 of the R08 window: version 7 with a third legend ("Legenda Conforme
-// Para", the codes of the summary's status texts), the destination legend limited
-// to type P, wrapping status cells, lots kept together, the closing date with its
-// time in bold and an 8-column lot grid. Everything else is version 7's.
+// Version 6 of the R08 window: version 7's screen over version 6 of the report
+// (r08::R08ReportV6, which states the differences).
 class TF_RMapeamentoCamaraResfriamentoV6 : public TF_RMapeamentoCamaraResfriamentoV7 {
     Q_OBJECT
 public:
     explicit TF_RMapeamentoCamaraResfriamentoV6(QWidget* parent = nullptr);
     ~TF_RMapeamentoCamaraResfriamentoV6() override;
 
-    data::Query Q_ConformePara;
-    data::Dataset cds_ConformePara;
-    report::DatasetPipeline ppResumoConformePara{cds_ConformePara};
-
-    int versao() const override { return 6; }
-    void ppSummaryBand5BeforePrint(report::Band& band) override;
-
-protected:
-    void montarLegendas() override;
-    void exibirConformePara(bool visible) override;
+    r08::R08ReportV6& modeloV6() { return static_cast<r08::R08ReportV6&>(modelo()); }
 };

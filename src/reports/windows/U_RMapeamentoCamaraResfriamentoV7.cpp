@@ -1,8 +1,6 @@
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
 #include <algorithm>
-#include <optional>
-#include <set>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QRegularExpression>
 #include <QToolButton>
 
 #include "C_PesquisaGlobal7Report.h"
@@ -21,96 +18,19 @@
 #include "DateEdit.h"
 #include "Error.h"
 #include "MessageBox.h"
-#include "R08Conciliacao.h"
-#include "R08Layout.h"
 #include "R08Saving.h"
+#include "R08Sql.h"
 #include "U_Preview7.h"
 #include "U_ZANTO7.h"
-#include "report/LayoutEngine.h"
+#include "report/Document.h"
 #include "report/PrinterOutput.h"
 
 namespace {
-
-constexpr int kChaveCamaras = 1;
-constexpr int kChaveDestinos = 3;
-constexpr int kChaveLotes = 4;
-constexpr int kChaveLegendaDestinos = 5;
-constexpr int kChaveLegendaAnomalias = 6;
 
 constexpr int kClientWidth = 508, kClientHeight = 435;
 
 const QString kTodas = QStringLiteral("<Todas>");
 const QString kTodos = QStringLiteral("<Todos>");
-
-// Lines of a memo whose trimmed text is not empty, untrimmed.
-QStringList linhasPreenchidas(const QPlainTextEdit* memo) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines;
-    const QStringList all = memo->toPlainText().split(lineBreak);
-    for (const QString& line : all) {
-        if (!line.trimmed().isEmpty()) {
-            lines.append(line);
-        }
-    }
-    return lines;
-}
-
-QString naoInteiro(const QString& text) {
-    return QStringLiteral("'%1' não é um valor inteiro válido").arg(text);
-}
-
-// A whole number as the user typed it: leading blanks are accepted, trailing
-// blanks and other characters are not.
-std::optional<qint32> inteiro(const QString& text) {
-    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+$"));
-    bool ok = wholeNumber.match(text).hasMatch();
-    const qint32 value = ok ? text.trimmed().toInt(&ok) : 0;
-    return ok ? std::optional<qint32>(value) : std::nullopt;
-}
-
-qint32 paraInteiro(const QString& text) {
-    const std::optional<qint32> value = inteiro(text);
-    if (!value) {
-        throw data::Error(naoInteiro(text));
-    }
-    return *value;
-}
-
-// Rewrites a scratch key from a memo's filled lines: whole numbers or texts as
-// typed. A line that is no whole number stops it with an error that names the
-// field (its caption), and the focus goes back to the memo.
-void gravarChave(int chave, QPlainTextEdit* memo, const QLabel* caption, bool numeric) {
-    DeleteClausulaIn(chave);
-    for (const QString& line : linhasPreenchidas(memo)) {
-        if (!numeric) {
-            InsertClausulaIn(chave, TaggedValue::text(line));
-            continue;
-        }
-        const std::optional<qint32> value = inteiro(line);
-        if (!value) {
-            memo->setFocus(Qt::OtherFocusReason);
-            throw data::Error(QStringLiteral("%1: %2").arg(caption->text(), naoInteiro(line)));
-        }
-        InsertClausulaIn(chave, TaggedValue::int32(*value));
-    }
-}
-
-// Rewrites a filter's scratch key from its memo: the flag is 1 once a value is
-// chosen, the list shows the values as typed, joined with ", ", or "<Todas>".
-// Returns how many values the list holds.
-int montarFiltro(QPlainTextEdit* memo, const QLabel* caption, int chave, bool numeric, qint16& filtrar,
-                 QString& lista) {
-    gravarChave(chave, memo, caption, numeric);
-    const QStringList lines = linhasPreenchidas(memo);
-    filtrar = lines.isEmpty() ? 0 : 1;
-    lista = lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
-    return int(lines.size());
-}
-
-// A list too long for the page header ends in an ellipsis and the count of its values.
-void contarNoCabecalho(report::Report& ppRel, const QString& label, int itens) {
-    ppRel.find<report::Label>(label)->setElision(QStringLiteral("… (%1 itens)").arg(itens));
-}
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
     auto* l = new QLabel(caption, parent);
@@ -154,41 +74,18 @@ QToolButton* pickerButton(QWidget* parent, const char* name, const QRect& geomet
 
 }  // namespace
 
-QStringList TF_RMapeamentoCamaraResfriamentoV7::pedacos(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
-    return text.split(separators, Qt::SkipEmptyParts);
-}
-
 TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent)
-    : TF_RMapeamentoCamaraResfriamentoV7(parent, r08layout::Variant()) {}
+    : TF_RMapeamentoCamaraResfriamentoV7(parent, std::make_unique<r08::R08Report>(mainConnection())) {}
 
 TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent,
-                                                                       const r08layout::Variant& layout)
-    : TCF_Print_Form7(parent), R08Datasets(mainConnection()) {
+                                                                       std::unique_ptr<r08::R08Report> modelo)
+    : TCF_Print_Form7(parent), ppRel(modelo->ppRel), m_modelo(std::move(modelo)) {
     setObjectName(QStringLiteral("F_RMapeamentoCamaraResfriamentoV7"));
     setWindowTitle(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
     setClientSize(kClientWidth, kClientHeight);
     buildControls();
     EventoVisualizaFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
     EventoImprimeFilho = [this](QObject* sender) { B_VisualizaClick(sender); };
-
-    r08layout::build(ppRel,
-                     {&ppBDEPipeline1, &ppBDEPipeline2, &ppBDEPipeline3, &ppBDEPipeline4, &ppBDEPipeline5,
-                      &ppBDEPipeline6},
-                     layout);
-    setAoAbrir([this](const data::Dataset& dataset) { m_registro.heard(dataset); });
-    ppRel.setBeforePrint([this] { ppRelBeforePrint(); });
-    ppRel.pageHeader().setBeforePrint([this](report::Band& b) { ppHeaderBand2BeforePrint(b); });
-    ppRel.groups().front()->header().setBeforePrint(
-        [this](report::Band& b) { ppGroupHeaderBand2BeforePrint(b); });
-    ppRel.detail().setBeforePrint([this](report::Band& b) { ppDetailBand3BeforePrint(b); });
-    ppRel.summary().setBeforePrint([this](report::Band& b) { ppSummaryBand4BeforePrint(b); });
-    report::ChildReport& halves = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport4"))->report();
-    halves.detail().setBeforePrint([this](report::Band& b) { ppDetailBand6BeforePrint(b); });
-    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
-    summary.summary().setBeforePrint([this](report::Band& b) { ppSummaryBand5BeforePrint(b); });
-    r08layout::addConciliacao(ppRel, &ppConciliacao);
-    ppConciliacao.setData(r08layout::kConciliacaoFields, {});
 }
 
 TF_RMapeamentoCamaraResfriamentoV7::~TF_RMapeamentoCamaraResfriamentoV7() = default;
@@ -343,60 +240,77 @@ bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* e
     return TCF_Print_Form7::eventFilter(watched, event);
 }
 
-QString TF_RMapeamentoCamaraResfriamentoV7::codigoEmpresaTexto() const {
-    data::Field* company =
-        const_cast<data::Dataset&>(cds_LinhaProducao).findField(QStringLiteral("codigo_empresa"));
-    if (!company || cds_LinhaProducao.isEmpty() || company->isNull()) {
-        return QStringLiteral("0");
-    }
-    // A number from the database, written as a bare SQL number.
-    return QString::number(company->asFloat(), 'f', 0);
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::lerDataEmissao(const QVariant& codigoEmpresa, bool withBand) {
-    data::Query query(mainConnection());
-    query.setSql(r08sql::parametrosEmpresa(withBand));
-    query.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa.isNull()
-                                                         ? QVariant(QMetaType(QMetaType::Double))
-                                                         : QVariant(codigoEmpresa.toDouble()));
-    data::Dataset settings;
-    query.fetchInto(settings);
-    const bool found = !settings.isEmpty();
-    ImprimiDataEmissao = found && settings.field(0).asFloat() == 1.0;
-    if (withBand) {
-        considerar_carcaca_A_AB = found ? settings.field(1).asInteger() : 0;
-    }
-}
-
 void TF_RMapeamentoCamaraResfriamentoV7::FormShow() {
     setDataAbate(core::Clock::instance().now().date());
-    abrirLinhas();
+    m_modelo->abrirTela();
+    const data::Dataset& lines = m_modelo->cds_LinhaProducao;
     DBLookupComboBoxLinha->clear();
-    const int id = cds_LinhaProducao.fieldCount() > 0
-                       ? cds_LinhaProducao.fieldByName(QStringLiteral("id_linha_producao")).index()
+    const int id = lines.fieldCount() > 0
+                       ? const_cast<data::Dataset&>(lines).fieldByName(QStringLiteral("id_linha_producao")).index()
                        : -1;
-    const int description = cds_LinhaProducao.fieldCount() > 0
-                                ? cds_LinhaProducao.fieldByName(QStringLiteral("descricao")).index()
-                                : -1;
-    for (int row = 0; row < cds_LinhaProducao.recordCount(); ++row) {
-        DBLookupComboBoxLinha->addItem(cds_LinhaProducao.value(row, description).toString(),
-                                       cds_LinhaProducao.value(row, id).toDouble());
+    const int description =
+        lines.fieldCount() > 0 ? const_cast<data::Dataset&>(lines).fieldByName(QStringLiteral("descricao")).index()
+                               : -1;
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        DBLookupComboBoxLinha->addItem(lines.value(row, description).toString(), lines.value(row, id).toDouble());
     }
-    cds_LinhaProducao.first();
-    DBLookupComboBoxLinha->setCurrentIndex(cds_LinhaProducao.isEmpty() ? -1 : 0);
-    const QVariant company = cds_LinhaProducao.isEmpty()
-                                 ? QVariant()
-                                 : cds_LinhaProducao.fieldByName(QStringLiteral("codigo_empresa")).value();
-    lerDataEmissao(company, true);
+    DBLookupComboBoxLinha->setCurrentIndex(lines.isEmpty() ? -1 : 0);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::DBLookupComboBoxLinhaCloseUp() {
-    const int row = DBLookupComboBoxLinha->currentIndex();
-    if (row < 0 || row >= cds_LinhaProducao.recordCount()) {
-        return;
+    if (DBLookupComboBoxLinha->currentIndex() >= 0) {
+        m_modelo->escolherLinha(linhaProducao());
     }
-    cds_LinhaProducao.setRow(row);
-    lerDataEmissao(cds_LinhaProducao.fieldByName(QStringLiteral("codigo_empresa")).value(), false);
+}
+
+r08::Screen TF_RMapeamentoCamaraResfriamentoV7::tela() const {
+    r08::Screen s;
+    s.linha = linhaProducao();
+    s.dataAbate = dataAbate();
+    s.habilitacoes = edtDestinos->toPlainText();
+    s.lotes = edtLote->toPlainText();
+    s.camaras = edtCamara->toPlainText();
+    s.exibirConformePara = chkExibirConformePara->isChecked();
+    s.exibirAssinaturas = chkExibirAssinatura->isChecked();
+    s.exibirConciliacao = chkExibirConciliacao->isChecked();
+    return s;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::setTela(const r08::Screen& tela) {
+    const int line = DBLookupComboBoxLinha->findData(tela.linha);
+    DBLookupComboBoxLinha->setCurrentIndex(line);
+    DBLookupComboBoxLinhaCloseUp();
+    setDataAbate(tela.dataAbate);
+    edtDestinos->setPlainText(tela.habilitacoes);
+    edtDestinosExit();
+    edtLote->setPlainText(tela.lotes);
+    edtLoteExit();
+    edtCamara->setPlainText(tela.camaras);
+    edtCamaraExit();
+    chkExibirConformePara->setChecked(tela.exibirConformePara);
+    chkExibirAssinatura->setChecked(tela.exibirAssinaturas);
+    chkExibirConciliacao->setChecked(tela.exibirConciliacao);
+}
+
+QPlainTextEdit* TF_RMapeamentoCamaraResfriamentoV7::memo(r08::Lista lista) const {
+    switch (lista) {
+        case r08::Lista::Habilitacoes:
+            return edtDestinos;
+        case r08::Lista::Lotes:
+            return edtLote;
+        case r08::Lista::Camaras:
+            break;
+    }
+    return edtCamara;
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::gravarLista(r08::Lista lista) {
+    try {
+        r08::R08Report::gravarChave(lista, memo(lista)->toPlainText());
+    } catch (const r08::ListaError&) {
+        memo(lista)->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
@@ -417,7 +331,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::b_pesquisaDestinoClick() {
-    gravarChave(kChaveDestinos, edtDestinos, lblDestino, false);
+    gravarLista(r08::Lista::Habilitacoes);
     pesquisar(edtDestinos, r08sql::pickerDestino(), &TF_RMapeamentoCamaraResfriamentoV7::edtDestinosExit);
 }
 
@@ -428,15 +342,16 @@ void TF_RMapeamentoCamaraResfriamentoV7::btnLoteClick() {
                         QStringLiteral("Atenção! Informe a Data do Abate antes de informar o Lote. "), this);
         return;
     }
-    gravarChave(kChaveLotes, edtLote, lblLote, true);
-    pesquisar(edtLote, r08sql::pickerLote(codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
+    gravarLista(r08::Lista::Lotes);
+    pesquisar(edtLote,
+              r08sql::pickerLote(m_modelo->codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
               &TF_RMapeamentoCamaraResfriamentoV7::edtLoteExit);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnCamaraClick() {
     const QDate date = dataAbateConferida();
-    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
-    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), date),
+    gravarLista(r08::Lista::Camaras);
+    pesquisar(edtCamara, r08sql::pickerCamara(m_modelo->codigoEmpresaTexto(), date),
               &TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit);
 }
 
@@ -452,88 +367,22 @@ void TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit() {
     txtCamara->setText(edtCamara->toPlainText().trimmed().isEmpty() ? kTodas : QString());
 }
 
-void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroProcedencia() {
-    contarNoCabecalho(ppRel, QStringLiteral("pplblProcedencia"),
-                      montarFiltro(edtDestinos, lblDestino, kChaveDestinos, false, filtrarProcedencia,
-                                   listaProcedenciaFiltro));
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::montarFiltroLote() {
-    contarNoCabecalho(ppRel, QStringLiteral("pplblLote"),
-                      montarFiltro(edtLote, lblLote, kChaveLotes, true, filtrarLote, listaLoteFiltro));
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::exibirConformePara(bool visible) {
-    report::ChildReport& halves = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport4"))->report();
-    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
-    for (const QString& name :
-         {QStringLiteral("ppRegionConformePara"), QStringLiteral("ppRegionDadosConformePara"),
-          QStringLiteral("ppRegionTotalPorLote")}) {
-        halves.findItem(name)->setVisible(visible);
-    }
-    for (const QString& name :
-         {QStringLiteral("ppRegionResumoConformePara"), QStringLiteral("ppRegionResumoDadosConformePara"),
-          QStringLiteral("ppRegionResumoTotalConformePara")}) {
-        summary.findItem(name)->setVisible(visible);
-    }
-}
-
 bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
     // A blank date is no date: the statements find nothing for it and the no-data message says so.
-    const QDate date = dataAbateConferida();
-    montarFiltroProcedencia();
-    montarFiltroLote();
-    gravarChave(kChaveCamaras, edtCamara, lblCamara, true);
-    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
-    summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(chkExibirAssinatura->isChecked());
-    abrirRelatorio(linhaProducao(), date, filtrarProcedencia, filtrarLote);
-    if (cds_Relatorio.isEmpty()) {
+    r08::Screen s = tela();
+    s.dataAbate = dataAbateConferida();
+    bool found = false;
+    try {
+        found = m_modelo->preparar(s);
+    } catch (const r08::ListaError& e) {
+        memo(e.lista())->setFocus(Qt::OtherFocusReason);
+        throw;
+    }
+    if (!found) {
         ui::showMessage(ui::MessageKind::Information,
                         QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "), this);
-        return false;
     }
-    exibirConformePara(chkExibirConformePara->isChecked());
-    exibirConciliacao(chkExibirConciliacao->isChecked());
-    return true;
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::exibirConciliacao(bool visible) {
-    using namespace r08conciliacao;
-    auto* section = ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"));
-    section->setVisible(visible);
-    if (!visible) {
-        ppConciliacao.setData(r08layout::kConciliacaoFields, {});
-        return;
-    }
-    const Conciliacao c = conciliar(mainConnection(), linhaProducao(), dataAbate());
-    report::ChildReport& child = section->report();
-    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoTotais"))
-        ->setCaption(QStringLiteral("Carcaças abatidas: %1    Meias carcaças esperadas: %2    "
-                                    "Impressas no mapa: %3    Não impressas: %4")
-                         .arg(c.carcacas)
-                         .arg(c.esperadas)
-                         .arg(c.impressas)
-                         .arg(c.naoImpressas.size()));
-    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
-        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
-                                  : QString());
-
-    std::vector<QList<QVariant>> rows;
-    auto contagem = [](const QString& caption, qsizetype n) {
-        return QStringLiteral("%1 (%2)").arg(caption).arg(n);
-    };
-    for (const MetadeNaoImpressa& m : c.naoImpressas) {
-        const auto n = std::count_if(c.naoImpressas.begin(), c.naoImpressas.end(),
-                                     [&m](const MetadeNaoImpressa& o) { return o.motivo == m.motivo; });
-        rows.push_back({contagem(descricao(m.motivo), n), QStringLiteral("Lote"), QStringLiteral("Seq."),
-                        QStringLiteral("Banda"), QStringLiteral("SISBOV"), m.lote, m.sequencia, m.banda,
-                        m.sisbov, QString()});
-    }
-    for (const Aviso& a : c.avisos) {
-        rows.push_back({contagem(QStringLiteral("Avisos"), c.avisos.size()), QString(), QString(), QString(),
-                        QString(), QVariant(), QVariant(), QString(), QString(), descricao(a)});
-    }
-    ppConciliacao.setData(r08layout::kConciliacaoFields, std::move(rows));
+    return found;
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
@@ -554,20 +403,16 @@ void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
 
 SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
     SaveOffer offer;
-    const std::pair<r08::Format, QString> formats[] = {
-        {r08::Format::Pdf, QStringLiteral("Arquivos PDF (*.pdf)")},
-        {r08::Format::Workbook, QStringLiteral("Pastas de trabalho do Excel (*.xlsx)")},
-        {r08::Format::Csv, QStringLiteral("CSV separado por ponto e vírgula (*.csv)")},
-    };
-    for (const auto& [format, filter] : formats) {
-        offer.formats.append({filter, r08::suffix(format),
-                              [this, format](const report::Document& document, QIODevice& out, QString* error) {
-                                  return r08::save(format, *this, document, QStringLiteral("R08 (visualização)"),
-                                                   out, error);
-                              }});
+    for (const auto& [format, filter] : r08::formatFilters()) {
+        offer.formats.append({filter, r08::suffix(format)});
     }
     offer.proposedFile = [this](const QString& suffix) {
-        return r08::proposedFilePath(linhaProducao(), dataAbate(), suffix);
+        return r08::proposedFilePath(m_modelo->tela().linha, m_modelo->tela().dataAbate, suffix);
+    };
+    offer.save = [this](const report::Document& document, const QString& fileName, QString* error) {
+        // A name whose suffix names no format is saved as PDF.
+        return r08::saveFile(r08::formatOfFile(fileName).value_or(r08::Format::Pdf), *m_modelo, document,
+                             QStringLiteral("R08 (visualização)"), fileName, error);
     };
     return offer;
 }
@@ -575,7 +420,7 @@ SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
 void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
     ppRel.setDeviceType(report::DeviceType::Printer);
     data::SessionWork geracao(mainConnection());
-    const std::shared_ptr<report::Document> document = report::LayoutEngine::layout(ppRel);
+    const std::shared_ptr<report::Document> document = m_modelo->gerar();
     geracao.check();
     QPrinter& target = printer();
     if (mostrarDialogoImpressao) {
@@ -589,91 +434,5 @@ void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
         throw data::Error(
             QStringLiteral("Não foi possível imprimir o relatório na impressora \"%1\".")
                 .arg(target.printerName().isEmpty() ? target.outputFileName() : target.printerName()));
-    }
-}
-
-// --- Report handlers ----------------------------------------------------------
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppRelBeforePrint() {
-    m_registro.startGeneration(ppRel.now());
-    auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
-    if (logo->isVisible() && !logoCarregado) {
-        logoCarregado = true;
-        logo->setPicture(GetLogotipoEmpresa());
-    }
-    ppRel.find<report::Label>(QStringLiteral("pplblProcedencia"))->setCaption(listaProcedenciaFiltro);
-    ppRel.find<report::Label>(QStringLiteral("pplblLote"))->setCaption(listaLoteFiltro);
-    ppRel.find<report::Label>(QStringLiteral("ppLabel18"))
-        ->setCaption(considerar_carcaca_A_AB != 0 ? QStringLiteral("Total de Meias Carcaças na Câmara:")
-                                                  : QStringLiteral("Total de Carcaças na Câmara:"));
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppHeaderBand2BeforePrint(report::Band&) {
-    ppRel.findItem(QStringLiteral("ppLabel40"))->setVisible(ImprimiDataEmissao);
-    ppRel.findItem(QStringLiteral("ppSystemVariable2"))->setVisible(ImprimiDataEmissao);
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppGroupHeaderBand2BeforePrint(report::Band&) {
-    abrirCamara(filtrarProcedencia, filtrarLote);
-    m_camaraAberta = cds_Relatorio.fieldByName(QStringLiteral("ID_CAMARA")).value();
-    m_camarasImpressas.clear();
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppDetailBand3BeforePrint(report::Band& band) {
-    const QVariant camara = cds_Relatorio.fieldByName(QStringLiteral("ID_CAMARA")).value();
-    const bool impressa = m_camarasImpressas.contains(camara);
-    band.findItem(QStringLiteral("ppSubReport4"))->setVisible(!impressa);
-    if (impressa) {
-        return;
-    }
-    if (camara != m_camaraAberta) {
-        abrirCamara(filtrarProcedencia, filtrarLote);
-        m_camaraAberta = camara;
-    }
-    m_camarasImpressas.append(camara);
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppDetailBand6BeforePrint(report::Band& band) {
-    const bool graxaria = cds_classificado.fieldByName(QStringLiteral("GRAXARIA")).asFloat() == 1.0;
-    auto* shape = dynamic_cast<report::Shape*>(band.findItem(QStringLiteral("ppShape45")));
-    auto* text = dynamic_cast<report::TextItem*>(band.findItem(QStringLiteral("ppDBText4")));
-    shape->setBrush(graxaria ? QColor(Qt::red) : QColor(Qt::white));
-    text->setColor(graxaria ? QColor(Qt::white) : QColor(Qt::black));
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppSummaryBand4BeforePrint(report::Band&) {
-    abrirResumo(linhaProducao(), dataAbate(), filtrarProcedencia, filtrarLote);
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::ppSummaryBand5BeforePrint(report::Band&) {
-    montarLegendas();
-    abrirLegendas();
-}
-
-void TF_RMapeamentoCamaraResfriamentoV7::montarLegendas() {
-    DeleteClausulaIn(kChaveLegendaDestinos);
-    DeleteClausulaIn(kChaveLegendaAnomalias);
-    // A code listed twice changes nothing in the legends: each distinct value is written once.
-    std::set<QString> destinations;
-    std::set<qint32> anomalies;
-    data::Field& destination = cds_Resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
-    data::Field& anomaliesText = cds_Resumo.fieldByName(QStringLiteral("ANOMALIAS"));
-    for (cds_Resumo.first(); !cds_Resumo.eof(); cds_Resumo.next()) {
-        if (!destination.isNull() && destinations.insert(destination.asString()).second) {
-            InsertClausulaIn(kChaveLegendaDestinos, TaggedValue::text(destination.asString()));
-        }
-        if (anomaliesText.isNull()) {
-            continue;
-        }
-        for (const QString& piece : pedacos(anomaliesText.asString())) {
-            try {
-                const qint32 code = paraInteiro(piece);
-                if (anomalies.insert(code).second) {
-                    InsertClausulaIn(kChaveLegendaAnomalias, TaggedValue::int32(code));
-                }
-            } catch (const data::Error&) {
-                // A piece that is no whole number is no anomaly code: left out of the legend.
-            }
-        }
     }
 }

@@ -3,19 +3,12 @@
 #include <memory>
 
 #include <QDate>
-#include <QList>
 #include <QString>
-#include <QStringList>
-#include <QVariant>
 
 #include "C_Print_Form7.h"
-#include "R08Datasets.h"
-#include "R08Layout.h"
-#include "R08Record.h"
+#include "R08Report.h"
+#include "R08Screen.h"
 #include "U_Preview7.h"
-#include "report/DatasetPipeline.h"
-#include "report/Pipeline.h"
-#include "report/Report.h"
 
 class QCheckBox;
 class QComboBox;
@@ -23,21 +16,17 @@ class QLabel;
 class QPlainTextEdit;
 class QToolButton;
 
-namespace report {
-class Band;
-class Image;
-}  // namespace report
-
 namespace ui {
 class DateEdit;
 }
 
 // The parameter window of report "R08 - Mapeamento de Câmaras de Resfriamento",
 // version 7: a production line and a slaughter date, optional lists of
-// destinations, lots and chambers, two check boxes, and the View/Print action
-// that runs the report ppRel (its layout: R08Layout). Version 6 derives from it
-// and states only its differences.
-class TF_RMapeamentoCamaraResfriamentoV7 : public TCF_Print_Form7, public R08Datasets {
+// destinations, lots and chambers, check boxes, and the View/Print action. It
+// owns the report (r08::R08Report, the model without widgets), gives it the
+// screen as a value and shows or prints its document. Version 6 derives from it
+// with version 6's report.
+class TF_RMapeamentoCamaraResfriamentoV7 : public TCF_Print_Form7 {
     Q_OBJECT
 public:
     explicit TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent = nullptr);
@@ -66,29 +55,18 @@ public:
     // Adds the day's reconciliation after the legends (unticked by default).
     QCheckBox* chkExibirConciliacao;
 
-    // Filter state that the report reads while it is generated.
-    bool ImprimiDataEmissao = false;
-    qint32 considerar_carcaca_A_AB = 0;
-    qint16 filtrarProcedencia = 0;
-    qint16 filtrarLote = 0;
-    QString listaProcedenciaFiltro;
-    QString listaLoteFiltro;
+    // The report this window shows, and its layout.
+    r08::R08Report& modelo() { return *m_modelo; }
+    const r08::R08Report& modelo() const { return *m_modelo; }
+    report::Report& ppRel;
 
-    // The report and its pipelines over the datasets.
-    report::Report ppRel;
-    report::DatasetPipeline ppBDEPipeline1{cds_Relatorio};
-    report::DatasetPipeline ppBDEPipeline2{cds_classificado};
-    report::DatasetPipeline ppBDEPipeline3{cds_Legenda};
-    report::DatasetPipeline ppBDEPipeline4{cds_Resumo};
-    report::DatasetPipeline ppBDEPipeline5{cds_lotes};
-    report::DatasetPipeline ppBDEPipeline6{cds_LegendaAnomalias};
-    // The "Conciliação" section's rows (R08Layout's kConciliacaoFields).
-    report::MemoryPipeline ppConciliacao;
-
-    // The logo has been fetched by a generation of this window (even when it failed).
-    bool logoCarregado = false;
     // Print shows the printer dialog first; a program that prints without a user turns it off.
     bool mostrarDialogoImpressao = true;
+
+    // What the screen says, and the screen set to a value (the line chosen as
+    // the user chooses it, each list left as the user leaves it).
+    r08::Screen tela() const;
+    void setTela(const r08::Screen& tela);
 
     // The slaughter date, invalid when the editor is blank or holds no real date.
     QDate dataAbate() const;
@@ -96,9 +74,9 @@ public:
     // The key of the chosen line (ID_LINHA_PRODUCAO), 0 when none.
     double linhaProducao() const;
     // The report's version: 7 here, 6 for version 6's window.
-    virtual int versao() const { return 7; }
+    int versao() const { return m_modelo->versao(); }
     // What the last generation read: the rows that the saved files hold and their evidence.
-    const r08::R08Record& registro() const { return m_registro; }
+    const r08::R08Record& registro() const { return m_modelo->registro(); }
 
     // Window handlers.
     void FormShow();
@@ -112,65 +90,39 @@ public:
     void edtDestinosExit();
     void edtLoteExit();
     void edtCamaraExit();
-    void montarFiltroProcedencia();
-    void montarFiltroLote();
     void B_VisualizaClick(QObject* Sender);
-    // What View and Print share: the scratch keys and filters from the screen, the
-    // master list and the regions' visibility; false (after the message) when the
-    // line, date and filters have no data.
+    // What View and Print share: the report prepared from the screen; false (after
+    // the message) when the line, date and filters have no data.
     bool prepararRelatorio();
     // Print after prepararRelatorio: lays the report out and prints it on the shared
     // printer (through its dialog unless mostrarDialogoImpressao is off).
     void imprimir();
 
-    // Report handlers.
-    void ppRelBeforePrint();
-    void ppHeaderBand2BeforePrint(report::Band& band);
-    void ppGroupHeaderBand2BeforePrint(report::Band& band);
-    // A chamber opened twice on the day has two master rows in its group: its
-    // halves print once, under the one header.
-    void ppDetailBand3BeforePrint(report::Band& band);
-    void ppDetailBand6BeforePrint(report::Band& band);
-    void ppSummaryBand4BeforePrint(report::Band& band);
-    virtual void ppSummaryBand5BeforePrint(report::Band& band);
-
 protected:
-    // A window of another version: its layout variant.
-    TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent, const r08layout::Variant& layout);
+    // A window of another version: its report.
+    TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent, std::unique_ptr<r08::R08Report> modelo);
 
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // Fills scratch keys 5 and 6 from the summary's rows (version 6 adds key 7).
-    virtual void montarLegendas();
-    // Pieces of a comma-separated list (blanks also separate pieces).
-    static QStringList pedacos(const QString& text);
-    // The six regions shown with "Exibir Conforme Para" (version 6 adds its legend).
-    virtual void exibirConformePara(bool visible);
-
 private:
     void buildControls();
+    QPlainTextEdit* memo(r08::Lista lista) const;
+    // A list's lines into its scratch key; a value the list does not take puts the
+    // focus back on the list and stops the action with the error.
+    void gravarLista(r08::Lista lista);
     // What the preview's save offers: PDF, workbook or CSV, with the evidence of this generation.
     SaveOffer salvamento();
-    // Reads the reconciliation of the line and day into the "Conciliação" section
-    // and shows it, or hides the section.
-    void exibirConciliacao(bool visible);
     // Opens the multi-selection dialog on a picker's statement and appends the
     // chosen codes to the memo.
     void pesquisar(QPlainTextEdit* memo, const QString& sql,
                    void (TF_RMapeamentoCamaraResfriamentoV7::*exitHandler)());
-    void lerDataEmissao(const QVariant& codigoEmpresa, bool withBand);
     // The date for an action: blank gives an invalid date; a date the editor
     // refuses stops the action (EAbort) after telling the user once.
     QDate dataAbateConferida();
     // Refuses the date typed when it is no real date: false after the message,
     // with the focus back in the field.
     bool conferirDataAbate();
-    QString codigoEmpresaTexto() const;
 
-    // Chambers (ID_CAMARA) whose halves the current group has printed, and the
-    // chamber whose lots and halves are open.
-    QList<QVariant> m_camarasImpressas;
-    QVariant m_camaraAberta;
-    r08::R08Record m_registro{*this};
+    std::unique_ptr<r08::R08Report> m_modelo;
 };

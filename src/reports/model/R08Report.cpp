@@ -1,0 +1,457 @@
+#include "R08Report.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+
+#include <QRegularExpression>
+
+#include "Connection.h"
+#include "R08Conciliacao.h"
+#include "R08Sql.h"
+#include "U_ZANTO7.h"
+#include "report/LayoutEngine.h"
+#include "report/ReportItems.h"
+
+namespace r08 {
+
+namespace {
+
+const QString kTodas = QStringLiteral("<Todas>");
+
+QString naoInteiro(const QString& text) {
+    return QStringLiteral("'%1' não é um valor inteiro válido").arg(text);
+}
+
+// A whole number as the user typed it: leading blanks are accepted, trailing
+// blanks and other characters are not.
+std::optional<qint32> inteiro(const QString& text) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^\\s*[+-]?\\d+$"));
+    bool ok = wholeNumber.match(text).hasMatch();
+    const qint32 value = ok ? text.trimmed().toInt(&ok) : 0;
+    return ok ? std::optional<qint32>(value) : std::nullopt;
+}
+
+struct DefinicaoLista {
+    QString Screen::*texto;
+    int chave;
+    bool numerica;
+};
+
+DefinicaoLista definicao(Lista lista) {
+    switch (lista) {
+        case Lista::Habilitacoes:
+            return {&Screen::habilitacoes, r08sql::chave::kDestinos, false};
+        case Lista::Lotes:
+            return {&Screen::lotes, r08sql::chave::kLotes, true};
+        case Lista::Camaras:
+            break;
+    }
+    return {&Screen::camaras, r08sql::chave::kCamaras, true};
+}
+
+// A list too long for the page header ends in an ellipsis and the count of its values.
+void contarNoCabecalho(report::Report& ppRel, const QString& label, int itens) {
+    ppRel.find<report::Label>(label)->setElision(QStringLiteral("… (%1 itens)").arg(itens));
+}
+
+r08layout::Pipelines pipelinesOf(R08Report& r) {
+    return {&r.ppBDEPipeline1, &r.ppBDEPipeline2, &r.ppBDEPipeline3,
+            &r.ppBDEPipeline4, &r.ppBDEPipeline5, &r.ppBDEPipeline6};
+}
+
+}  // namespace
+
+QString legenda(Lista lista) {
+    switch (lista) {
+        case Lista::Habilitacoes:
+            return QStringLiteral("Habilitação");
+        case Lista::Lotes:
+            return QStringLiteral("Lote");
+        case Lista::Camaras:
+            break;
+    }
+    return QStringLiteral("Câmara");
+}
+
+bool Screen::filtrada() const {
+    return !linhasPreenchidas(habilitacoes).isEmpty() || !linhasPreenchidas(lotes).isEmpty() ||
+           !linhasPreenchidas(camaras).isEmpty();
+}
+
+QStringList linhasPreenchidas(const QString& lista) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines;
+    for (const QString& line : lista.split(lineBreak)) {
+        if (!line.trimmed().isEmpty()) {
+            lines.append(line);
+        }
+    }
+    return lines;
+}
+
+QString listaNoCabecalho(const QString& lista) {
+    const QStringList lines = linhasPreenchidas(lista);
+    return lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
+}
+
+QStringList R08Report::pedacos(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+R08Report::R08Report(data::Connection& connection) : R08Report(connection, r08layout::Variant()) {}
+
+R08Report::R08Report(data::Connection& connection, const r08layout::Variant& layout)
+    : R08Datasets(connection) {
+    r08layout::build(ppRel, pipelinesOf(*this), layout);
+    setAoAbrir([this](const data::Dataset& dataset) { m_registro.heard(dataset); });
+    ppRel.setBeforePrint([this] { ppRelBeforePrint(); });
+    ppRel.pageHeader().setBeforePrint([this](report::Band& b) { ppHeaderBand2BeforePrint(b); });
+    ppRel.groups().front()->header().setBeforePrint(
+        [this](report::Band& b) { ppGroupHeaderBand2BeforePrint(b); });
+    ppRel.detail().setBeforePrint([this](report::Band& b) { ppDetailBand3BeforePrint(b); });
+    ppRel.summary().setBeforePrint([this](report::Band& b) { ppSummaryBand4BeforePrint(b); });
+    report::ChildReport& halves = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport4"))->report();
+    halves.detail().setBeforePrint([this](report::Band& b) { ppDetailBand6BeforePrint(b); });
+    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
+    summary.summary().setBeforePrint([this](report::Band& b) { ppSummaryBand5BeforePrint(b); });
+    r08layout::addConciliacao(ppRel, &ppConciliacao);
+    ppConciliacao.setData(r08layout::kConciliacaoFields, {});
+    // Every page is of the day asked for, whichever lot's date the master row current on it holds.
+    ppRel.find<report::DBText>(QStringLiteral("ppDBText8"))->setOnGetText([this](QString& text) {
+        if (m_tela.dataAbate.isValid()) {
+            text = m_tela.dataAbate.toString(QStringLiteral("dd/MM/yyyy"));
+        }
+    });
+}
+
+R08Report::~R08Report() = default;
+
+// --- The screen -----------------------------------------------------------------
+
+void R08Report::lerDataEmissao(const QVariant& codigoEmpresa, bool withBand) {
+    data::Query query(Q_Relatorio.connection());
+    query.setSql(r08sql::parametrosEmpresa(withBand));
+    query.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa.isNull()
+                                                         ? QVariant(QMetaType(QMetaType::Double))
+                                                         : QVariant(codigoEmpresa.toDouble()));
+    data::Dataset settings;
+    query.fetchInto(settings);
+    const bool found = !settings.isEmpty();
+    ImprimiDataEmissao = found && settings.field(0).asFloat() == 1.0;
+    if (withBand) {
+        considerar_carcaca_A_AB = found ? settings.field(1).asInteger() : 0;
+    }
+}
+
+void R08Report::abrirTela() {
+    abrirLinhas();
+    cds_LinhaProducao.first();
+    const QVariant company = cds_LinhaProducao.isEmpty()
+                                 ? QVariant()
+                                 : cds_LinhaProducao.fieldByName(QStringLiteral("codigo_empresa")).value();
+    lerDataEmissao(company, true);
+}
+
+bool R08Report::escolherLinha(double idLinhaProducao) {
+    if (cds_LinhaProducao.fieldCount() == 0) {
+        return false;
+    }
+    const int id = cds_LinhaProducao.fieldByName(QStringLiteral("id_linha_producao")).index();
+    for (int row = 0; row < cds_LinhaProducao.recordCount(); ++row) {
+        if (cds_LinhaProducao.value(row, id).toDouble() == idLinhaProducao) {
+            cds_LinhaProducao.setRow(row);
+            lerDataEmissao(cds_LinhaProducao.fieldByName(QStringLiteral("codigo_empresa")).value(), false);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString R08Report::descricaoLinha(double idLinhaProducao) const {
+    const data::Dataset& lines = cds_LinhaProducao;
+    if (lines.fieldCount() == 0) {
+        return {};
+    }
+    data::Dataset& rows = const_cast<data::Dataset&>(lines);
+    const int id = rows.fieldByName(QStringLiteral("id_linha_producao")).index();
+    const int description = rows.fieldByName(QStringLiteral("descricao")).index();
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        if (lines.value(row, id).toDouble() == idLinhaProducao) {
+            return lines.value(row, description).toString();
+        }
+    }
+    return {};
+}
+
+QString R08Report::codigoEmpresaTexto() const {
+    data::Field* company =
+        const_cast<data::Dataset&>(cds_LinhaProducao).findField(QStringLiteral("codigo_empresa"));
+    if (!company || cds_LinhaProducao.isEmpty() || company->isNull()) {
+        return QStringLiteral("0");
+    }
+    // A number from the database, written as a bare SQL number.
+    return QString::number(company->asFloat(), 'f', 0);
+}
+
+// --- View and Print ---------------------------------------------------------------
+
+void R08Report::gravarChave(Lista lista, const QString& texto) {
+    const DefinicaoLista d = definicao(lista);
+    DeleteClausulaIn(d.chave);
+    for (const QString& line : linhasPreenchidas(texto)) {
+        if (!d.numerica) {
+            InsertClausulaIn(d.chave, TaggedValue::text(line));
+            continue;
+        }
+        const std::optional<qint32> value = inteiro(line);
+        if (!value) {
+            throw ListaError(lista, QStringLiteral("%1: %2").arg(legenda(lista), naoInteiro(line)));
+        }
+        InsertClausulaIn(d.chave, TaggedValue::int32(*value));
+    }
+}
+
+void R08Report::montarFiltro(Lista lista, const QString& texto, qint16& filtrar, QString& listaFiltro,
+                             const QString& rotulo) {
+    gravarChave(lista, texto);
+    const QStringList lines = linhasPreenchidas(texto);
+    filtrar = lines.isEmpty() ? 0 : 1;
+    listaFiltro = listaNoCabecalho(texto);
+    contarNoCabecalho(ppRel, rotulo, int(lines.size()));
+}
+
+void R08Report::exibirConformePara(bool visible) {
+    report::ChildReport& halves = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport4"))->report();
+    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
+    for (const QString& name :
+         {QStringLiteral("ppRegionConformePara"), QStringLiteral("ppRegionDadosConformePara"),
+          QStringLiteral("ppRegionTotalPorLote")}) {
+        halves.findItem(name)->setVisible(visible);
+    }
+    for (const QString& name :
+         {QStringLiteral("ppRegionResumoConformePara"), QStringLiteral("ppRegionResumoDadosConformePara"),
+          QStringLiteral("ppRegionResumoTotalConformePara")}) {
+        summary.findItem(name)->setVisible(visible);
+    }
+}
+
+bool R08Report::preparar(const Screen& tela) {
+    m_tela = tela;
+    montarFiltro(Lista::Habilitacoes, tela.habilitacoes, filtrarProcedencia, listaProcedenciaFiltro,
+                 QStringLiteral("pplblProcedencia"));
+    montarFiltro(Lista::Lotes, tela.lotes, filtrarLote, listaLoteFiltro, QStringLiteral("pplblLote"));
+    gravarChave(Lista::Camaras, tela.camaras);
+    report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
+    summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(tela.exibirAssinaturas);
+    abrirRelatorio(tela.linha, tela.dataAbate, filtrarProcedencia, filtrarLote);
+    escolherLinhasDasCamaras();
+    if (cds_Relatorio.isEmpty()) {
+        return false;
+    }
+    exibirConformePara(tela.exibirConformePara);
+    ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"))->setVisible(tela.exibirConciliacao);
+    ppConciliacao.setData(r08layout::kConciliacaoFields, {});
+    return true;
+}
+
+std::shared_ptr<report::Document> R08Report::gerar(const std::function<void(int pages)>& progress) {
+    report::LayoutEngine engine(ppRel);
+    while (engine.step()) {
+        if (progress) {
+            progress(engine.completedPages());
+        }
+    }
+    return engine.document();
+}
+
+// --- Chambers ----------------------------------------------------------------------
+
+void R08Report::escolherLinhasDasCamaras() {
+    m_linhaDaCamara.clear();
+    m_linhaAberta = -1;
+    if (cds_Relatorio.fieldCount() == 0) {
+        return;
+    }
+    const int camara = cds_Relatorio.fieldByName(r08sql::kIdCamara).index();
+    const int dia = cds_Relatorio.fieldByName(r08sql::kDataAbate).index();
+    for (int row = 0; row < cds_Relatorio.recordCount(); ++row) {
+        const QString id = cds_Relatorio.value(row, camara).toString();
+        const bool doDia = cds_Relatorio.value(row, dia).toDate() == m_tela.dataAbate;
+        const auto [it, first] = m_linhaDaCamara.try_emplace(id, row);
+        if (!first && doDia && cds_Relatorio.value(it->second, dia).toDate() != m_tela.dataAbate) {
+            it->second = row;
+        }
+    }
+}
+
+void R08Report::abrirCamaraDaLinha(int linhaMestre) {
+    if (linhaMestre == m_linhaAberta) {
+        return;
+    }
+    const auto value = [&](const QString& name) {
+        return cds_Relatorio.value(linhaMestre, cds_Relatorio.fieldByName(name).index());
+    };
+    m_registro.openingChamber(value(r08sql::kIdCamara).toString());
+    abrirCamara(value(r08sql::kIdCamara).toDouble(), value(r08sql::kIdLinhaProducao).toDouble(),
+                value(r08sql::kDataAbate).toDate(), filtrarProcedencia, filtrarLote);
+    m_linhaAberta = linhaMestre;
+}
+
+// --- Report handlers -----------------------------------------------------------------
+
+void R08Report::ppRelBeforePrint() {
+    m_registro.startGeneration(ppRel.now());
+    m_linhaAberta = -1;
+    auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
+    if (logo->isVisible() && !logoCarregado) {
+        logoCarregado = true;
+        logo->setPicture(GetLogotipoEmpresa());
+    }
+    ppRel.find<report::Label>(QStringLiteral("pplblProcedencia"))->setCaption(listaProcedenciaFiltro);
+    ppRel.find<report::Label>(QStringLiteral("pplblLote"))->setCaption(listaLoteFiltro);
+    ppRel.find<report::Label>(QStringLiteral("ppLabel18"))
+        ->setCaption(considerar_carcaca_A_AB != 0 ? QStringLiteral("Total de Meias Carcaças na Câmara:")
+                                                  : QStringLiteral("Total de Carcaças na Câmara:"));
+}
+
+void R08Report::ppHeaderBand2BeforePrint(report::Band&) {
+    ppRel.findItem(QStringLiteral("ppLabel40"))->setVisible(ImprimiDataEmissao);
+    ppRel.findItem(QStringLiteral("ppSystemVariable2"))->setVisible(ImprimiDataEmissao);
+}
+
+void R08Report::ppGroupHeaderBand2BeforePrint(report::Band&) {
+    // The chamber's header shows the lots and count of the row its halves print under.
+    const QString id = cds_Relatorio.fieldByName(r08sql::kIdCamara).value().toString();
+    abrirCamaraDaLinha(m_linhaDaCamara.at(id));
+}
+
+void R08Report::ppDetailBand3BeforePrint(report::Band& band) {
+    const QString id = cds_Relatorio.fieldByName(r08sql::kIdCamara).value().toString();
+    const int linha = m_linhaDaCamara.at(id);
+    const bool imprime = cds_Relatorio.row() == linha;
+    band.findItem(QStringLiteral("ppSubReport4"))->setVisible(imprime);
+    if (imprime) {
+        abrirCamaraDaLinha(linha);
+    }
+}
+
+void R08Report::ppDetailBand6BeforePrint(report::Band& band) {
+    const bool graxaria = cds_classificado.fieldByName(QStringLiteral("GRAXARIA")).asFloat() == 1.0;
+    auto* shape = dynamic_cast<report::Shape*>(band.findItem(QStringLiteral("ppShape45")));
+    auto* text = dynamic_cast<report::TextItem*>(band.findItem(QStringLiteral("ppDBText4")));
+    shape->setBrush(graxaria ? QColor(Qt::red) : QColor(Qt::white));
+    text->setColor(graxaria ? QColor(Qt::white) : QColor(Qt::black));
+}
+
+void R08Report::ppSummaryBand4BeforePrint(report::Band&) {
+    abrirResumo(m_tela.linha, m_tela.dataAbate, filtrarProcedencia, filtrarLote);
+    if (ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"))->isVisible()) {
+        preencherConciliacao();
+    }
+}
+
+void R08Report::ppSummaryBand5BeforePrint(report::Band&) {
+    montarLegendas();
+    abrirLegendas();
+}
+
+void R08Report::montarLegendas() {
+    gravarLegendas(cds_Resumo);
+}
+
+void R08Report::gravarLegendas(data::Dataset& resumo) {
+    DeleteClausulaIn(r08sql::chave::kLegendaDestinos);
+    DeleteClausulaIn(r08sql::chave::kLegendaAnomalias);
+    // A code listed twice changes nothing in the legends: each distinct value is written once.
+    std::set<QString> destinations;
+    std::set<qint32> anomalies;
+    data::Field& destination = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
+    data::Field& anomaliesText = resumo.fieldByName(QStringLiteral("ANOMALIAS"));
+    for (resumo.first(); !resumo.eof(); resumo.next()) {
+        if (!destination.isNull() && destinations.insert(destination.asString()).second) {
+            InsertClausulaIn(r08sql::chave::kLegendaDestinos, TaggedValue::text(destination.asString()));
+        }
+        if (anomaliesText.isNull()) {
+            continue;
+        }
+        // A piece that is no whole number is no anomaly code: left out of the legend.
+        for (const QString& piece : pedacos(anomaliesText.asString())) {
+            const std::optional<qint32> code = inteiro(piece);
+            if (code && anomalies.insert(*code).second) {
+                InsertClausulaIn(r08sql::chave::kLegendaAnomalias, TaggedValue::int32(*code));
+            }
+        }
+    }
+}
+
+// --- The reconciliation ------------------------------------------------------------------
+
+r08conciliacao::MetadesImpressas R08Report::metadesDoMapa(data::Connection& connection, double idLinhaProducao,
+                                                          const QDate& dataAbate) {
+    R08Report mapa(connection);
+    Screen tela;
+    tela.linha = idLinhaProducao;
+    tela.dataAbate = dataAbate;
+    if (mapa.preparar(tela)) {
+        for (const auto& [camara, linhaMestre] : mapa.m_linhaDaCamara) {
+            mapa.abrirCamaraDaLinha(linhaMestre);
+        }
+    }
+    return r08conciliacao::metadesImpressas(mapa.registro());
+}
+
+r08conciliacao::Conciliacao R08Report::conciliacaoDoDia(data::Connection& connection, double idLinhaProducao,
+                                                        const QDate& dataAbate) {
+    return r08conciliacao::conciliar(connection, idLinhaProducao, dataAbate,
+                                     metadesDoMapa(connection, idLinhaProducao, dataAbate));
+}
+
+void R08Report::preencherConciliacao() {
+    using namespace r08conciliacao;
+    // What printed is what this generation put on the map. A map narrowed by the
+    // screen's lists is not the whole day's: the day's map is read for it, and the
+    // screen's lists written back for the rest of the generation.
+    MetadesImpressas impressas;
+    if (m_tela.filtrada()) {
+        impressas = metadesDoMapa(Q_Relatorio.connection(), m_tela.linha, m_tela.dataAbate);
+        gravarChave(Lista::Habilitacoes, m_tela.habilitacoes);
+        gravarChave(Lista::Lotes, m_tela.lotes);
+        gravarChave(Lista::Camaras, m_tela.camaras);
+    } else {
+        impressas = metadesImpressas(m_registro);
+    }
+    const Conciliacao c = conciliar(Q_Relatorio.connection(), m_tela.linha, m_tela.dataAbate, impressas);
+    report::ChildReport& child =
+        ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"))->report();
+    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoTotais"))
+        ->setCaption(QStringLiteral("Carcaças abatidas: %1    Meias carcaças esperadas: %2    "
+                                    "Impressas no mapa: %3    Não impressas: %4")
+                         .arg(c.carcacas)
+                         .arg(c.esperadas)
+                         .arg(c.impressas)
+                         .arg(c.naoImpressas.size()));
+    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
+        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
+                                  : QString());
+
+    std::vector<QList<QVariant>> rows;
+    auto contagem = [](const QString& caption, qsizetype n) {
+        return QStringLiteral("%1 (%2)").arg(caption).arg(n);
+    };
+    for (const MetadeNaoImpressa& m : c.naoImpressas) {
+        const auto n = std::count_if(c.naoImpressas.begin(), c.naoImpressas.end(),
+                                     [&m](const MetadeNaoImpressa& o) { return o.motivo == m.motivo; });
+        rows.push_back({contagem(descricao(m.motivo), n), QStringLiteral("Lote"), QStringLiteral("Seq."),
+                        QStringLiteral("Banda"), QStringLiteral("SISBOV"), m.lote, m.sequencia, m.banda,
+                        m.sisbov, QString()});
+    }
+    for (const Aviso& a : c.avisos) {
+        rows.push_back({contagem(QStringLiteral("Avisos"), c.avisos.size()), QString(), QString(), QString(),
+                        QString(), QVariant(), QVariant(), QString(), QString(), descricao(a)});
+    }
+    ppConciliacao.setData(r08layout::kConciliacaoFields, std::move(rows));
+}
+
+}  // namespace r08
