@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <memory>
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,15 +11,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "C_Print_Form7.h"
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
+#include "InputLimits.h"
 #include "MessageBox.h"
 #include "Module.h"
+#include "OutputTarget.h"
 #include "R08Conciliacao.h"
 #include "R08Saving.h"
 #include "Query.h"
@@ -101,11 +101,11 @@ void chooseLine(Window& window, double id) {
         QStringList known;
         for (int i = 0; i < lines->count(); ++i) {
             known.append(
-                QStringLiteral("%1 (%2)").arg(lines->itemData(i).toDouble()).arg(lines->itemText(i)));
+                QStringLiteral("%1 (%2)").arg(lines->itemData(i).toDouble(), 0, 'f', 0).arg(lines->itemText(i)));
         }
         throw Stop{kUsage,
                    QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
-                       .arg(id)
+                       .arg(id, 0, 'f', 0)
                        .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
     }
     lines->setCurrentIndex(index);
@@ -265,6 +265,7 @@ QStringList memoLines(const QString& memo) {
 // Reads an archive's identification, generates the report again with its parameters on its company,
 // and compares the rows read with the archive's evidence.
 int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
+    limites::verificarArquivo(QStringLiteral("verificar"), options.verificar, limites::kArquivoVerificado);
     QByteArray xmp;
     QString why;
     if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
@@ -286,6 +287,12 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
     again.exibirAssinaturas = archived->exibirAssinaturas;
     again.conciliacao = archived->exibirConciliacao;
     connection.defaultCompany = archived->empresa;
+    try {
+        valores::verificarFiltros(again);
+    } catch (const UsageError& e) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: os filtros gravados não são "
+                                          "aceitos pela tela (%2)").arg(options.verificar, e.message())};
+    }
     r08::Verification result;
     try {
         withScreen(again, connection, [&](Window& window, const ui::MessageRecorder& messages, const data::SessionWork& session) {
@@ -331,6 +338,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         bool showProgress) {
     const ConnectionText connection = ConnectionText::parse(connectionText);
     try {
+        valores::verificarUsuario(connection.userName);
         valores::verificarEmpresa(connection.defaultCompany);
     } catch (const UsageError& e) {
         err << kProgram << e.message() << Qt::endl;
@@ -340,22 +348,11 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
     }
-    // The output is opened first: a file that cannot be written fails before the database is
-    // touched. A file is written aside and only takes its name once complete.
-    std::unique_ptr<QSaveFile> file;
-    QBuffer buffer;
-    QIODevice* target = &buffer;
-    if (!options.saida.isEmpty() && options.saida != u"-") {
-        file = std::make_unique<QSaveFile>(options.saida);
-        if (!file->open(QIODevice::WriteOnly)) {
-            err << kProgram
-                << QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString())
-                << Qt::endl;
-            return kFailure;
-        }
-        target = file.get();
-    } else {
-        buffer.open(QIODevice::WriteOnly);
+    // The output is opened first: a file that cannot be written fails before the database is touched.
+    OutputTarget output;
+    if (QString message; !output.open(options.saida, &message)) {
+        err << kProgram << message << Qt::endl;
+        return kFailure;
     }
     if (!options.impressora.isEmpty() &&
         !QPrinterInfo::availablePrinterNames().contains(options.impressora)) {
@@ -369,21 +366,20 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     {
         Progress progress(err, showProgress);
         try {
-            code = options.verificar.isEmpty() ? generate(options, connection, *target, out, progress)
+            code = options.verificar.isEmpty() ? generate(options, connection, output.device(), out, progress)
                                                : verify(options, connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;
+        } catch (const UsageError& e) {
+            code = kUsage;
+            message = e.message();
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         }
     }
-    if (code == kWritten && file && !file->commit()) {
-        code = kFailure;
-        message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, file->errorString());
-    }
-    if (code == kWritten && options.saida == u"-") {
-        code = writeStandardOutput(out, buffer.data(), &message);
+    if (code == kWritten) {
+        code = output.finish(out, &message);
     }
     if (!message.isEmpty()) {
         // One line per message, for the scripts that read them (the server's errors span several).
