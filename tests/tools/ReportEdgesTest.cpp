@@ -2,6 +2,8 @@
 // database text that stays one record per line, inputs with limits, failures
 // told in one Portuguese line, outputs that are not regular files, and the
 // connection text gone from the process's environment once read.
+#include <cstdio>
+
 #include <sys/stat.h>
 
 #include <QDeadlineTimer>
@@ -23,6 +25,7 @@
 #include "R08ConciliacaoFixture.h"
 #include "ReportOptions.h"
 #include "ReportProcess.h"
+#include "StandardErrorCapture.h"
 #include "report/PdfFinish.h"
 
 namespace {
@@ -141,28 +144,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ConnectionTextFromADevice",
                     kFingerprintOfTheDay + QStringList{QStringLiteral("--conexao"), QStringLiteral("/dev/zero")},
                     {},
-                    QStringLiteral("--conexao: /dev/zero não é um arquivo comum")},
+                    QStringLiteral("--conexao: /dev/zero: não é um arquivo comum")},
         RefusedCase{"ConnectionTextFromANamedPipeWithNoWriter",
                     kFingerprintOfTheDay + QStringList{QStringLiteral("--conexao"), QStringLiteral("%DIR%/fifo")},
                     {},
-                    QStringLiteral("--conexao: %DIR%/fifo não é um arquivo comum")},
+                    QStringLiteral("--conexao: %DIR%/fifo: não é um arquivo comum")},
         RefusedCase{"EndlessStandardInput",
                     kFingerprintOfTheDay + QStringList{QStringLiteral("--conexao"), QStringLiteral("-")},
                     QStringLiteral("exec \"$0\" \"$@\" </dev/zero"),
-                    QStringLiteral("--conexao: a entrada padrão ") + kLimit},
+                    QStringLiteral("--conexao: a entrada padrão: ") + kLimit},
         RefusedCase{"EndlessPipe",
                     kFingerprintOfTheDay + QStringList{QStringLiteral("--conexao"), QStringLiteral("-")},
                     QStringLiteral("yes 'SERVER NAME=x' | \"$0\" \"$@\"; exit ${PIPESTATUS[1]}"),
-                    QStringLiteral("--conexao: a entrada padrão ") + kLimit},
+                    QStringLiteral("--conexao: a entrada padrão: ") + kLimit},
         RefusedCase{"ConnectionTextInTheEnvironmentTooLong", kFingerprintOfTheDay, {},
                     QStringLiteral("R08_CONEXAO ") + kLimit, Via::Environment,
                     unreachable() + QString(70 * 1024, u'#')},
         RefusedCase{"ArchiveThatIsADevice", {QStringLiteral("--verificar"), QStringLiteral("/dev/zero")}, {},
-                    QStringLiteral("--verificar: /dev/zero não é um arquivo comum"), Via::StandardInput},
+                    QStringLiteral("--verificar: /dev/zero não pode ser verificado: não é um arquivo comum"), Via::StandardInput},
         RefusedCase{"ArchiveThatIsANamedPipe", {QStringLiteral("--verificar"), QStringLiteral("%DIR%/fifo")}, {},
-                    QStringLiteral("--verificar: %DIR%/fifo não é um arquivo comum"), Via::StandardInput},
+                    QStringLiteral("--verificar: %DIR%/fifo não pode ser verificado: não é um arquivo comum"), Via::StandardInput},
         RefusedCase{"ArchivePastItsLimit", {QStringLiteral("--verificar"), QStringLiteral("%DIR%/enorme.pdf")},
-                    {}, QStringLiteral("--verificar: %DIR%/enorme.pdf passa do limite de 512 MiB"),
+                    {}, QStringLiteral("--verificar: %DIR%/enorme.pdf não pode ser verificado: passa do limite de 512 MiB"),
                     Via::StandardInput},
         RefusedCase{"BlankUserName", kFingerprintOfTheDay, {},
                     QStringLiteral("USER NAME (texto de conexão): vazio"), Via::StandardInput,
@@ -265,6 +268,22 @@ TEST_F(OneRecordOneLineTest, TheCsvKeepsEachHalfOnOneLine) {
     EXPECT_TRUE(shown) << csv.toStdString();
 }
 
+// --- what a library prints by itself ------------------------------------------------------
+
+TEST(StandardErrorCaptureTest, ALibrarysLinesBecomeTextAndNeverReachStandardError) {
+    const core::StandardErrorCapture outer;  // stands for the terminal: it must hear nothing
+    {
+        const core::StandardErrorCapture capture;
+        std::fprintf(stderr, "[ERROR] workbook_close(): Error creating 'R08.xlsx'.\n");
+        std::fprintf(stderr, "[ERROR] System error = No space left on device\n");
+        EXPECT_EQ(capture.text(), QStringLiteral("[ERROR] workbook_close(): Error creating 'R08.xlsx'. "
+                                                 "[ERROR] System error = No space left on device"));
+    }
+    EXPECT_TRUE(outer.text().isEmpty()) << outer.text().toStdString();
+    std::fprintf(stderr, "depois");
+    EXPECT_EQ(outer.text(), QStringLiteral("depois"));
+}
+
 // --- an archive whose filter the screen would refuse -----------------------------------------
 
 TEST(ArchiveFilterTest, AFilterLongerThanTheScratchTableTakesIsRefusedAsOnTheCommandLine) {
@@ -335,12 +354,14 @@ TEST_F(OutputNodeTest, ANamedPipeWithAReaderGetsTheWholePdfAndStaysAPipe) {
     EXPECT_TRUE(bytes.startsWith("%PDF-"));
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF"));
     EXPECT_GT(pdftext::pageCount(copy), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
+    // The pipe and the copy: nothing written beside the pipe.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 2);
 }
 
 TEST_F(OutputNodeTest, AReaderThatLeavesEarlyEndsTheRunWithOneAndAMessage) {
     QProcess reader;
-    read(reader, QStringLiteral("head -c 100 \"$0\" >/dev/null"));
+    // It opens the pipe, which lets the run go on, and leaves before the report is written.
+    read(reader, QStringLiteral("exec 3<\"$0\"; exec 3<&-"));
     const Result r = runReport(kFixtureDay + QStringList{QStringLiteral("--saida"), fifo});
     ASSERT_TRUE(reader.waitForFinished(60000));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();

@@ -20,16 +20,17 @@ QString tamanho(qint64 bytes) {
                                 : QStringLiteral("%1 KiB").arg(bytes / 1024);
 }
 
-[[noreturn]] void recusar(const QString& option, const QString& what) {
-    throw UsageError(QStringLiteral("--%1: %2").arg(option, what));
-}
-
-[[noreturn]] void grandeDemais(const QString& option, const QString& source, qint64 maxBytes) {
-    recusar(option, QStringLiteral("%1 passa do limite de %2").arg(source, tamanho(maxBytes)));
+QString grandeDemais(qint64 maxBytes) {
+    return QStringLiteral("passa do limite de %1").arg(tamanho(maxBytes));
 }
 
 QString erroDoSistema() {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// A refusal of what an option names: "--option: source: why".
+[[noreturn]] void recusar(const QString& option, const QString& source, const QString& why) {
+    throw UsageError(QStringLiteral("--%1: %2: %3").arg(option, source, why));
 }
 
 // Reads fd to its end, stopping one byte past maxBytes: whatever follows is never read.
@@ -45,42 +46,44 @@ QByteArray lerAteOLimite(const QString& option, int fd, const QString& source, q
             if (errno == EINTR) {
                 continue;
             }
-            recusar(option, QStringLiteral("não foi possível ler %1 (%2)").arg(source, erroDoSistema()));
+            recusar(option, source, QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema()));
         }
         bytes.append(chunk, qsizetype(n));
         if (bytes.size() > maxBytes) {
-            grandeDemais(option, source, maxBytes);
+            recusar(option, source, grandeDemais(maxBytes));
         }
     }
 }
 
-// Opens path for reading without waiting on a named pipe (O_NONBLOCK) and without taking a terminal;
-// refuses anything but a regular file of at most maxBytes. Returns the descriptor.
-int abrirArquivoComum(const QString& option, const QString& path, qint64 maxBytes) {
+// Opens path for reading without waiting on a named pipe (O_NONBLOCK) and without taking a terminal.
+// Returns the descriptor of a regular file of at most maxBytes, else -1 and why.
+int abrirArquivoComum(const QString& path, qint64 maxBytes, QString* why) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        recusar(option, QStringLiteral("não foi possível ler %1 (%2)").arg(path, erroDoSistema()));
+        *why = QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema());
+        return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        recusar(option, QStringLiteral("%1 não é um arquivo comum (um dispositivo, um pipe ou uma pasta não "
-                                       "são lidos); use um arquivo%2")
-                            .arg(path, option == u"conexao" ? QStringLiteral(" ou --conexao - com a entrada padrão")
-                                                             : QString()));
+        *why = QStringLiteral("não é um arquivo comum (um dispositivo, um pipe ou uma pasta não são lidos)");
+    } else if (st.st_size > maxBytes) {
+        *why = grandeDemais(maxBytes);
+    } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
     }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
-        grandeDemais(option, path, maxBytes);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    ::close(fd);
+    return -1;
 }
 
 }  // namespace
 
 QByteArray lerArquivo(const QString& option, const QString& path, qint64 maxBytes) {
-    const int fd = abrirArquivoComum(option, path, maxBytes);
+    QString why;
+    const int fd = abrirArquivoComum(path, maxBytes, &why);
+    if (fd < 0) {
+        recusar(option, path, why);
+    }
     try {
         // The file may still grow after the check: the limit holds while reading too.
         QByteArray bytes = lerAteOLimite(option, fd, path, maxBytes);
@@ -96,8 +99,13 @@ QByteArray lerEntradaPadrao(const QString& option, qint64 maxBytes) {
     return lerAteOLimite(option, STDIN_FILENO, QStringLiteral("a entrada padrão"), maxBytes);
 }
 
-void verificarArquivo(const QString& option, const QString& path, qint64 maxBytes) {
-    ::close(abrirArquivoComum(option, path, maxBytes));
+QString recusaDoArquivo(const QString& path, qint64 maxBytes) {
+    QString why;
+    const int fd = abrirArquivoComum(path, maxBytes, &why);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return why;
 }
 
 QByteArray tomarVariavel(const char* name) {

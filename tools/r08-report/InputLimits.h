@@ -6,7 +6,7 @@
 // What r08-report reads besides its command line, with limits: a file is read
 // only when it is a regular file of bounded size, and standard input only up to
 // the same bound, so a device, a named pipe or an endless stream is refused at
-// once instead of filling memory. Each refusal throws UsageError naming the option.
+// once instead of filling memory. The readers throw UsageError naming the option.
 namespace r08report::limites {
 
 // A connection text is a few short lines.
@@ -18,8 +18,10 @@ constexpr qint64 kArquivoVerificado = qint64(512) * 1024 * 1024;
 QByteArray lerArquivo(const QString& option, const QString& path, qint64 maxBytes);
 // Standard input to its end, at most maxBytes.
 QByteArray lerEntradaPadrao(const QString& option, qint64 maxBytes);
-// A regular file of at most maxBytes, checked without reading it (another library reads it).
-void verificarArquivo(const QString& option, const QString& path, qint64 maxBytes);
+// Why a file is not one to hand to another reader (a library that would read a device or an
+// endless file to its end): not a regular file of at most maxBytes. Empty when it is one; the file
+// is not read.
+QString recusaDoArquivo(const QString& path, qint64 maxBytes);
 
 // The value of an environment variable, then wiped: its bytes in the process's
 // environment block (what /proc/PID/environ shows) are overwritten in place and

@@ -265,9 +265,11 @@ QStringList memoLines(const QString& memo) {
 // Reads an archive's identification, generates the report again with its parameters on its company,
 // and compares the rows read with the archive's evidence.
 int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
-    limites::verificarArquivo(QStringLiteral("verificar"), options.verificar, limites::kArquivoVerificado);
+    QString why = limites::recusaDoArquivo(options.verificar, limites::kArquivoVerificado);
+    if (!why.isEmpty()) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+    }
     QByteArray xmp;
-    QString why;
     if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
         throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: não é um PDF legível (%2)")
                                .arg(options.verificar, why)};
