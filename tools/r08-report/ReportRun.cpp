@@ -373,9 +373,6 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;
-        } catch (const UsageError& e) {
-            code = kUsage;
-            message = e.message();
         } catch (const std::exception& e) {
             message = QString::fromUtf8(e.what());
         }
