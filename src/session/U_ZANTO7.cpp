@@ -1,5 +1,7 @@
 #include "U_ZANTO7.h"
 
+#include <QLocale>
+
 #include "Dataset.h"
 #include "Error.h"
 #include "Query.h"
@@ -52,28 +54,56 @@ void DeleteClausulaIn(int Chave) {
     query.execSql();
 }
 
-void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
+namespace {
+
+enum class Coluna { Numero, Data, Caracter };
+
+// The column a value's kind names; the kinds that name none raise before anything reaches the database.
+Coluna colunaDe(const TaggedValue& valor) {
     using K = TaggedValue::Kind;
-    QString column;
-    switch (Dados.kind()) {
+    switch (valor.kind()) {
         case K::Int16:
         case K::Int32:
         case K::Float32:
         case K::Float64:
         case K::Currency:
         case K::UInt8:
-            column = QStringLiteral("NUMERO ) ");
-            break;
+            return Coluna::Numero;
         case K::DateTime:
-            column = QStringLiteral("DATA )");
-            break;
+            return Coluna::Data;
         case K::AnsiText:
         case K::UnicodeText:
-            column = QStringLiteral("CARACTER ) ");
-            break;
+            return Coluna::Caracter;
         default:
             throw data::Error(QStringLiteral("Tipo de dado inválido!"));
     }
+}
+
+// A value as text that the database turns into the same column value that binding it does: numbers
+// in their shortest exact form, a date-time as the UTC instant the driver sends, and a null text
+// (what the driver sends as NULL: a null string, an invalid date-time) for NULL.
+QString textoDe(const TaggedValue& valor) {
+    const QVariant bound = valor.boundValue();
+    if (bound.isNull() || (bound.typeId() == QMetaType::QString && bound.toString().isNull()) ||
+        (bound.typeId() == QMetaType::QDateTime && !bound.toDateTime().isValid())) {
+        return {};
+    }
+    if (valor.kind() == TaggedValue::Kind::DateTime) {
+        return QLocale::c().toString(bound.toDateTime().toUTC(), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) +
+               u'Z';
+    }
+    return bound.toString();
+}
+
+// How much list text one statement carries: a large list takes a few round trips, never one per row.
+constexpr qsizetype kTextoPorComando = 8 * 1024 * 1024;
+
+}  // namespace
+
+void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
+    static const QString kLinhaDaColuna[] = {QStringLiteral("NUMERO ) "), QStringLiteral("DATA )"),
+                                             QStringLiteral("CARACTER ) ")};
+    const QString column = kLinhaDaColuna[int(colunaDe(Dados))];
     data::Query query(mainConnection());
     query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , "));
     query.addLine(column);
@@ -81,4 +111,34 @@ void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
     query.setParam(QStringLiteral("CHAVE"), QVariant(qint32(Chave)));
     query.setParam(QStringLiteral("DADOS"), Dados.boundValue());
     query.execSql();
+}
+
+void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
+    QStringList porColuna[3];
+    for (const TaggedValue& valor : Dados) {
+        porColuna[int(colunaDe(valor))].append(textoDe(valor));
+    }
+    // Each text becomes its column's type as a bound value does (an over-long text fails the same way).
+    static const QString kValorDaColuna[] = {QStringLiteral("NUMERO ) SELECT CHAVE, CAST(VALOR AS NUMERIC)"),
+                                             QStringLiteral("DATA ) SELECT CHAVE, CAST(VALOR AS TIMESTAMPTZ)"),
+                                             QStringLiteral("CARACTER ) SELECT CHAVE, VALOR")};
+    data::Connection& connection = mainConnection();
+    const data::Dialect& d = connection.dialect();
+    for (int coluna = 0; coluna < 3; ++coluna) {
+        const QStringList& valores = porColuna[coluna];
+        data::Query query(connection);
+        query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , ") + kValorDaColuna[coluna]);
+        query.addLine(QStringLiteral("  FROM (SELECT CAST(:CHAVE AS INTEGER) AS CHAVE) C CROSS JOIN ") +
+                      d.textListRows(QStringLiteral(":DADOS"), QStringLiteral("L"), QStringLiteral("VALOR")));
+        for (qsizetype first = 0; first < valores.size();) {
+            qsizetype last = first;
+            for (qsizetype size = 0; last < valores.size() && (last == first || size < kTextoPorComando); ++last) {
+                size += valores.at(last).size() + 3;
+            }
+            query.setParam(QStringLiteral("CHAVE"), QVariant(qint32(Chave)));
+            query.setParam(QStringLiteral("DADOS"), d.textList(valores.mid(first, last - first)));
+            query.execSql();
+            first = last;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QImage>
+#include <QList>
 
 #include "Connection.h"
 #include "TaggedValue.h"
@@ -28,3 +29,10 @@ void DeleteClausulaIn(int Chave);
 // Kinds that name no column raise "Tipo de dado inválido!" before anything
 // reaches the database.
 void InsertClausulaIn(int Chave, const TaggedValue& Dados);
+
+// Adds a whole list of scratch rows under the key, in one statement per column
+// named (a few more for a very long list): the rows InsertClausulaIn would add
+// for each value, without a round trip per row. Every value's kind is checked
+// first; one that names no column raises "Tipo de dado inválido!" and nothing
+// is sent.
+void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "Dataset.h"
 #include "Error.h"
 #include "GTestQt.h"
 #include "ModuleSession.h"
@@ -56,6 +59,108 @@ TEST(SharedRoutinesTest, InvalidKindsNeverReachTheDatabase) {
         }
     }
     EXPECT_FALSE(session.connection().connected());
+}
+
+// Every row of a key as the database holds it, sorted: the column it went to and its exact value.
+QStringList scratchRows(int key) {
+    data::Query q(mainConnection());
+    q.setSql(QStringLiteral("SELECT COALESCE('N' || numero::text, 'D' || data::text, 'C' || caracter, '-') AS v "
+                            "FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %1")
+                 .arg(key));
+    data::Dataset rows;
+    q.fetchInto(rows);
+    QStringList values;
+    for (rows.first(); !rows.eof(); rows.next()) {
+        values.append(rows.field(0).asString());
+    }
+    values.sort();
+    return values;
+}
+
+TEST(SharedRoutinesTest, AWholeListWritesTheRowsOfOneInsertPerValue) {
+    ModuleSession session;
+    // Values whose text a list could garble: separators, quotes, escapes, blanks, a word that reads
+    // as null, line breaks, and numbers and times that round.
+    const QList<TaggedValue> values{
+        TaggedValue::text(QStringLiteral("UE")),
+        TaggedValue::text(QStringLiteral("a,b")),
+        TaggedValue::text(QStringLiteral("{x}")),
+        TaggedValue::text(QStringLiteral("\"aspas\" e 'apóstrofo'")),
+        TaggedValue::text(QStringLiteral("barra \\ invertida \\")),
+        TaggedValue::text(QStringLiteral("  brancos  ")),
+        TaggedValue::text(QString()),
+        TaggedValue::text(QStringLiteral("")),
+        TaggedValue(TaggedValue::Kind::AnsiText, QByteArray()),
+        TaggedValue::text(QStringLiteral("NULL")),
+        TaggedValue::text(QStringLiteral("linha\nquebrada\u2028")),
+        TaggedValue(TaggedValue::Kind::AnsiText, QByteArray("CHI")),
+        TaggedValue::int32(12),
+        TaggedValue::int32(-2147483647 - 1),
+        TaggedValue::int16(15),
+        TaggedValue::currency(123456),
+        TaggedValue::currency(-5),
+        TaggedValue::float64(2.5),
+        TaggedValue::float64(0.1),
+        TaggedValue::float64(1e-7),
+        TaggedValue::float64(123456789012345678.0),
+        TaggedValue(TaggedValue::Kind::Float32, QVariant(float(0.3f))),
+        TaggedValue(TaggedValue::Kind::UInt8, QVariant(7)),
+        TaggedValue::dateTime(QDateTime(QDate(2026, 12, 14), QTime(10, 30))),
+        TaggedValue::dateTime(QDateTime(QDate(2026, 12, 14), QTime(23, 59, 59, 600))),
+        TaggedValue::dateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0))),
+        TaggedValue::dateTime(QDateTime()),
+    };
+    DeleteClausulaIn(1);
+    for (const TaggedValue& value : values) {
+        InsertClausulaIn(1, value);
+    }
+    DeleteClausulaIn(3);
+    InsertClausulaInLista(3, values);
+    const QStringList oneByOne = scratchRows(1);
+    EXPECT_EQ(oneByOne.size(), values.size());
+    EXPECT_EQ(scratchRows(3), oneByOne);
+
+    // A list longer than one statement carries arrives whole.
+    QList<TaggedValue> longLines;
+    for (int i = 0; i < 2500; ++i) {
+        longLines.append(TaggedValue::text(QString::number(i).rightJustified(4000, u'x')));
+    }
+    DeleteClausulaIn(3);
+    InsertClausulaInLista(3, longLines);
+    data::Query count(mainConnection());
+    count.setSql(QStringLiteral("SELECT COUNT(DISTINCT caracter) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 3"));
+    EXPECT_EQ(count.scalar().toInt(), 2500);
+    // An empty list writes nothing.
+    DeleteClausulaIn(3);
+    InsertClausulaInLista(3, {});
+    EXPECT_TRUE(scratchRows(3).isEmpty());
+}
+
+TEST(SharedRoutinesTest, AListWithAValueThatNamesNoColumnSendsNothing) {
+    ModuleSession session;  // not connected: any statement would connect first
+    try {
+        InsertClausulaInLista(1, {TaggedValue::int32(1), TaggedValue::boolean(true)});
+        FAIL() << "the list was accepted";
+    } catch (const data::Error& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tipo de dado inválido!"));
+    }
+    EXPECT_FALSE(session.connection().connected());
+}
+
+TEST(SharedRoutinesTest, AListTextOverTheColumnsLengthFailsAsOneInsertDoes) {
+    ModuleSession session;
+    const TaggedValue tooLong = TaggedValue::text(QString(4001, u'U'));
+    const auto errorOf = [](const std::function<void()>& insert) {
+        try {
+            insert();
+        } catch (const data::DatabaseError& e) {
+            return e.sqlState();
+        }
+        return QStringLiteral("none");
+    };
+    EXPECT_EQ(errorOf([&] { InsertClausulaIn(3, tooLong); }), QStringLiteral("22001"));
+    EXPECT_EQ(errorOf([&] { InsertClausulaInLista(3, {TaggedValue::text(QStringLiteral("UE")), tooLong}); }),
+              QStringLiteral("22001"));
 }
 
 TEST(SharedRoutinesTest, ServerClockIsTheServersLocalTimeToTheSecond) {

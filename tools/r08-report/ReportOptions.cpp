@@ -1,9 +1,11 @@
 #include "ReportOptions.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include "InputLimits.h"
+#include "OneLineText.h"
 
 namespace r08report {
 
@@ -27,15 +29,7 @@ int wholeNumber(const QString& option, const QString& text) {
 
 // Every value of the command line, checked where it is not checked as it is read.
 void verificarValores(const ReportOptions& o) {
-    const struct {
-        const char* option;
-        const QStringList& lines;
-    } memos[] = {{"habilitacao", o.habilitacoes}, {"lote", o.lotes}, {"camara", o.camaras}};
-    for (const auto& memo : memos) {
-        for (const QString& line : memo.lines) {
-            valores::verificarTexto(QLatin1String(memo.option), line, valores::kLinhaMaxima);
-        }
-    }
+    valores::verificarFiltros(o);
     valores::verificarCaminho(QStringLiteral("saida"), o.saida);
     valores::verificarCaminho(QStringLiteral("conexao"), o.conexao);
     valores::verificarTexto(QStringLiteral("impressora"), o.impressora);
@@ -46,25 +40,17 @@ void verificarValores(const ReportOptions& o) {
 namespace valores {
 
 QString legivel(const QString& text) {
-    QString shown;
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control) {
-            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return core::oneLine(text, core::Tabs::Escape);
 }
 
 void verificarTexto(const QString& option, const QString& text, int maxLength) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c.category() == QChar::Other_Control && c != u'\t') {
-            throw UsageError(QStringLiteral("--%1: '%2' tem um caractere de controle (\\x%3, posição %4); "
+        // A line separator would make the value two memo lines, one filter line each.
+        if (core::breaksTheLine(c)) {
+            throw UsageError(QStringLiteral("--%1: '%2' tem um caractere de controle (%3, posição %4); "
                                             "só a tabulação é aceita")
-                                 .arg(option, legivel(text))
-                                 .arg(c.unicode(), 2, 16, QLatin1Char('0'))
+                                 .arg(option, legivel(text), legivel(QString(c)))
                                  .arg(i + 1));
         }
     }
@@ -83,6 +69,40 @@ void verificarCaminho(const QString& option, const QString& path) {
         throw UsageError(QStringLiteral("--%1: o caminho '%2' não é texto UTF-8 válido, a codificação dos "
                                         "nomes de arquivo")
                              .arg(option, path));
+    }
+}
+
+QDate verificarData(const QString& option, const QString& text) {
+    // Exactly dd/mm/aaaa: QDate alone would take a sign or a year of any size.
+    static const QRegularExpression form(QStringLiteral("^([0-9]{2})/([0-9]{2})/([0-9]{4})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    const QDate date = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt())
+                                    : QDate();
+    if (!date.isValid() || date.year() < kPrimeiroAno || date.year() > kUltimoAno) {
+        throw UsageError(QStringLiteral("--%1: '%2' não é uma data dd/mm/aaaa que exista, de %3 a %4")
+                             .arg(option, legivel(text))
+                             .arg(kPrimeiroAno)
+                             .arg(kUltimoAno));
+    }
+    return date;
+}
+
+void verificarFiltros(const ReportOptions& o) {
+    const struct {
+        const char* option;
+        const QStringList& lines;
+    } memos[] = {{"habilitacao", o.habilitacoes}, {"lote", o.lotes}, {"camara", o.camaras}};
+    for (const auto& memo : memos) {
+        for (const QString& line : memo.lines) {
+            verificarTexto(QLatin1String(memo.option), line, kLinhaMaxima);
+        }
+    }
+}
+
+void verificarUsuario(const QString& text) {
+    // An empty login would silently become the operating system's user.
+    if (text.trimmed().isEmpty()) {
+        throw UsageError(QStringLiteral("USER NAME (texto de conexão): vazio; informe o usuário do banco de dados"));
     }
 }
 
@@ -204,12 +224,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         o.linha = wholeNumber(QStringLiteral("linha"), parser.value(linha));
     }
     if (parser.isSet(data)) {
-        const QDate date = QDate::fromString(parser.value(data), QStringLiteral("dd/MM/yyyy"));
-        if (!date.isValid()) {
-            throw UsageError(
-                QStringLiteral("--data: '%1' não é uma data dd/mm/aaaa que exista").arg(parser.value(data)));
-        }
-        o.data = date;
+        o.data = valores::verificarData(QStringLiteral("data"), parser.value(data));
     }
     o.habilitacoes = parser.values(habilitacao);
     o.lotes = parser.values(lote);
@@ -265,26 +280,25 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
 }
 
 QString readConnectionText(const ReportOptions& options) {
+    static const QString kOption = QStringLiteral("conexao");
     if (options.conexao.isEmpty()) {
         if (!qEnvironmentVariableIsSet(kEnvironmentVariable)) {
             throw UsageError(
                 QStringLiteral("sem texto de conexão: use --conexao ARQUIVO ou a variável R08_CONEXAO"));
         }
+        // Read once, then gone from the environment: nothing this process starts (a print spooler)
+        // inherits the password, and /proc no longer shows it.
+        const QByteArray text = limites::tomarVariavel(kEnvironmentVariable);
+        if (text.size() > limites::kTextoConexao) {
+            throw UsageError(QStringLiteral("R08_CONEXAO passa do limite de %1 KiB")
+                                 .arg(limites::kTextoConexao / 1024));
+        }
         // The module takes the host's 8-bit text in the platform's native encoding.
-        const QString text = QString::fromLocal8Bit(qgetenv(kEnvironmentVariable));
-        // Nothing this process starts (a print spooler) inherits the password.
-        qunsetenv(kEnvironmentVariable);
-        return text;
+        return QString::fromLocal8Bit(text);
     }
-    QFile file;
-    const bool opened = options.conexao == u"-"
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(options.conexao), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        throw UsageError(QStringLiteral("não foi possível ler o texto de conexão de %1: %2")
-                             .arg(options.conexao, file.errorString()));
-    }
-    return QString::fromLocal8Bit(file.readAll());
+    return QString::fromLocal8Bit(options.conexao == u"-"
+                                      ? limites::lerEntradaPadrao(kOption, limites::kTextoConexao)
+                                      : limites::lerArquivo(kOption, options.conexao, limites::kTextoConexao));
 }
 
 }  // namespace r08report

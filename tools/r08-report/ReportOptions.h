@@ -68,6 +68,14 @@ constexpr int kLinhaMaxima = 4000;
 void verificarTexto(const QString& option, const QString& text, int maxLength = -1);
 // A file path: as verificarTexto, and valid in the file system's encoding (UTF-8).
 void verificarCaminho(const QString& option, const QString& path);
+// A slaughter date typed as dd/mm/aaaa, of a year the plant's records can hold.
+constexpr int kPrimeiroAno = 1900;
+constexpr int kUltimoAno = 2099;
+QDate verificarData(const QString& option, const QString& text);
+// The filter lines (habilitações, lotes, câmaras) as the scratch table and the memos take them.
+void verificarFiltros(const ReportOptions& options);
+// USER NAME of the connection text: not blank.
+void verificarUsuario(const QString& text);
 // DEFAULT COMPANY of the connection text: a whole number, not blank.
 double verificarEmpresa(const QString& text);
 // The value as a message shows it: control characters as \xNN.

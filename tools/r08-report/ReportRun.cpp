@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPrinter>
@@ -17,7 +16,8 @@
 #include "ConnectionText.h"
 #include "Error.h"
 #include "FormatSettings.h"
-#include "OutputFile.h"
+#include "InputLimits.h"
+#include "OutputTarget.h"
 #include "Query.h"
 #include "R08Archive.h"
 #include "R08Conciliacao.h"
@@ -251,8 +251,11 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
 // Reads an archive's identification, generates the report again with its parameters on its company,
 // and compares the rows read with the archive's evidence.
 int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
+    QString why = limites::recusaDoArquivo(options.verificar, limites::kArquivoVerificado);
+    if (!why.isEmpty()) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+    }
     QByteArray xmp;
-    QString why;
     if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
         throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: não é um PDF legível (%2)")
                                .arg(options.verificar, why)};
@@ -262,6 +265,17 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
         throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
     }
     connection.defaultCompany = archived->empresa;
+    try {
+        ReportOptions filtros;
+        filtros.habilitacoes = r08::linhasPreenchidas(archived->filtroHabilitacoes);
+        filtros.lotes = r08::linhasPreenchidas(archived->filtroLotes);
+        filtros.camaras = r08::linhasPreenchidas(archived->filtroCamaras);
+        valores::verificarFiltros(filtros);
+    } catch (const UsageError& e) {
+        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: os filtros gravados não são "
+                                          "aceitos pela tela (%2)")
+                               .arg(options.verificar, e.message())};
+    }
     r08::Verification result;
     try {
         withReport(archived->versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
@@ -308,6 +322,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         bool showProgress) {
     const ConnectionText connection = ConnectionText::parse(connectionText);
     try {
+        valores::verificarUsuario(connection.userName);
         valores::verificarEmpresa(connection.defaultCompany);
     } catch (const UsageError& e) {
         err << kProgram << e.message() << Qt::endl;
@@ -317,21 +332,11 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
     }
-    // The output is opened first: a file that cannot be written fails before the database is
-    // touched. A file is written aside and only takes its name once complete.
-    std::unique_ptr<core::OutputFile> file;
-    QBuffer buffer;
-    QIODevice* target = &buffer;
-    if (!options.saida.isEmpty() && options.saida != u"-") {
-        file = std::make_unique<core::OutputFile>(options.saida);
-        QString why;
-        if (!file->open(&why)) {
-            err << kProgram << QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, why) << Qt::endl;
-            return kFailure;
-        }
-        target = &file->device();
-    } else {
-        buffer.open(QIODevice::WriteOnly);
+    // The output is opened first: a file that cannot be written fails before the database is touched.
+    OutputTarget output;
+    if (QString message; !output.open(options.saida, &message)) {
+        err << kProgram << message << Qt::endl;
+        return kFailure;
     }
     if (!options.impressora.isEmpty() &&
         !QPrinterInfo::availablePrinterNames().contains(options.impressora)) {
@@ -345,7 +350,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     {
         Progress progress(err, showProgress);
         try {
-            code = options.verificar.isEmpty() ? generate(options, connection, *target, out, progress)
+            code = options.verificar.isEmpty() ? generate(options, connection, output.device(), out, progress)
                                                : verify(options, connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
@@ -354,13 +359,8 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
             message = QString::fromUtf8(e.what());
         }
     }
-    QString why;
-    if (code == kWritten && file && !file->commit(&why)) {
-        code = kFailure;
-        message = QStringLiteral("não foi possível gravar %1: %2").arg(options.saida, why);
-    }
-    if (code == kWritten && options.saida == u"-") {
-        code = writeStandardOutput(out, buffer.data(), &message);
+    if (code == kWritten) {
+        code = output.finish(out, &message);
     }
     if (!message.isEmpty()) {
         // One line per message, for the scripts that read them (the server's errors span several).

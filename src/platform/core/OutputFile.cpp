@@ -1,49 +1,152 @@
 #include "OutputFile.h"
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QSaveFile>
 
 namespace core {
 
-OutputFile::OutputFile(QString path) : m_path(std::move(path)), m_file(std::make_unique<QSaveFile>(m_path)) {}
+namespace {
+
+// True when the name holds something that exists and is not a regular file (symbolic links followed).
+bool existsAndIsNotARegularFile(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+QString systemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+bool writeAll(int fd, const QByteArray& bytes, int* error) {
+    // SIGPIPE is held while writing, and the one the write raised is taken back.
+    sigset_t pipe;
+    sigset_t previous;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const bool pending = [&] {
+        sigset_t waiting;
+        sigpending(&waiting);
+        return sigismember(&waiting, SIGPIPE) == 1;
+    }();
+    qsizetype done = 0;
+    *error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            *error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+    }
+    if (*error == EPIPE && !pending) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return *error == 0;
+}
+
+OutputFile::OutputFile(QString path) : m_path(std::move(path)) {}
 
 OutputFile::~OutputFile() {
     cancel();
 }
 
 bool OutputFile::open(QString* error) {
+    if (existsAndIsNotARegularFile(m_path)) {
+        // Written into as it is: no temporary file beside a device, no rename over it.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = systemError(errno);
+            return false;
+        }
+        m_node = std::make_unique<QFile>();
+        m_node->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+        m_buffer.open(QIODevice::WriteOnly);
+        return true;
+    }
+    m_file = std::make_unique<QSaveFile>(m_path);
     if (m_file->open(QIODevice::WriteOnly)) {
         return true;
     }
     *error = m_file->errorString();
+    m_file.reset();
     return false;
 }
 
 QIODevice& OutputFile::device() {
-    return *m_file;
+    if (m_file) {
+        return *m_file;
+    }
+    return m_buffer;
 }
 
 bool OutputFile::commit(QString* error) {
-    if (m_file->commit()) {
-        return true;
+    if (m_file) {
+        const bool committed = m_file->commit();
+        if (!committed) {
+            *error = m_file->errorString();
+        }
+        m_file.reset();
+        return committed;
     }
-    *error = m_file->errorString();
-    return false;
+    if (!m_node) {
+        *error = QStringLiteral("o arquivo não foi aberto");
+        return false;
+    }
+    int failure = 0;
+    const bool written = writeAll(int(m_node->handle()), m_buffer.data(), &failure);
+    m_node.reset();
+    m_buffer.close();
+    m_buffer.setData(QByteArray());
+    if (!written) {
+        *error = failure == EPIPE ? QStringLiteral("o leitor fechou antes do fim; o que recebeu está incompleto (%1)")
+                                        .arg(systemError(failure))
+                                  : systemError(failure);
+    }
+    return written;
 }
 
 void OutputFile::cancel() {
-    if (m_file->isOpen()) {
+    if (m_file) {
         m_file->cancelWriting();
         m_file->commit();
+        m_file.reset();
     }
+    m_node.reset();
+    m_buffer.close();
 }
 
 bool OutputFile::write(const QString& path, const std::function<bool(QIODevice& out, QString* error)>& writer,
                        QString* error) {
     OutputFile file(path);
     QString why;
-    if (!file.open(&why) || !writer(file.device(), &why) || !file.commit(&why)) {
-        *error = why.isEmpty() ? file.m_file->errorString() : why;
+    if (!file.open(&why)) {
+        *error = why;
+        return false;
+    }
+    if (!writer(file.device(), &why)) {
+        *error = why.isEmpty() ? file.device().errorString() : why;
         file.cancel();
+        return false;
+    }
+    if (!file.commit(&why)) {
+        *error = why;
         return false;
     }
     return true;

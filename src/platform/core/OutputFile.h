@@ -3,16 +3,21 @@
 #include <functional>
 #include <memory>
 
+#include <QBuffer>
 #include <QString>
 
+class QFile;
 class QIODevice;
 class QSaveFile;
 
 namespace core {
 
-// A file that a saved document is written to: written aside and given its name
-// only once complete, so that a failure leaves no half-written file and an older
-// file of that name untouched. The one way every save of the module writes a file.
+// A file that a saved document is written to, the one way every save of the
+// module writes a file. A regular file (or a new one) is written aside and takes
+// its name only once complete, so that a failure leaves no half-written file and
+// an older file of that name untouched. Anything else that exists under the name
+// (a named pipe, a device such as /dev/null or a terminal) is never replaced: it
+// is opened as it is and receives the document once the document is complete.
 class OutputFile {
 public:
     explicit OutputFile(QString path);
@@ -21,10 +26,13 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     const QString& path() const { return m_path; }
-    // False (why in error) when the file cannot be written.
+    // Opens the file now (a named pipe waits here for its reader); false (why in
+    // error) when it cannot be written.
     bool open(QString* error);
+    // What the document is written into.
     QIODevice& device();
-    // The written file takes its name; false (why in error) when it cannot.
+    // The written file takes its name, or the node receives the document; false
+    // (why in error) when it cannot.
     bool commit(QString* error);
     // Nothing written is kept (also what destruction does before a commit).
     void cancel();
@@ -35,7 +43,13 @@ public:
 
 private:
     QString m_path;
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<QSaveFile> m_file;  // a regular file
+    std::unique_ptr<QFile> m_node;      // a node that is not a regular file
+    QBuffer m_buffer;                   // what goes to the node
 };
+
+// Writes all of bytes to a descriptor. A reader that has gone away gives EPIPE
+// (in error) instead of ending the process with SIGPIPE.
+bool writeAll(int fd, const QByteArray& bytes, int* error);
 
 }  // namespace core

@@ -42,6 +42,46 @@ QString messageOf(const QSqlError& error) {
                           : text;
 }
 
+// A failed connect as one line: what failed and what to do, in the user's language, then libpq's or
+// the server's own words in parentheses (they name the socket, host or user concerned).
+QString connectFailureMessage(const QSqlError& error) {
+    struct Cause {
+        QStringList marks;  // SQLSTATEs or pieces of libpq's and the server's texts
+        const char* sentence;
+    };
+    static const Cause kCauses[] = {
+        {{QStringLiteral("28P01"), QStringLiteral("password authentication failed")},
+         "O banco de dados recusou o usuário ou a senha; confira USER NAME e PASSWORD do texto de conexão"},
+        {{QStringLiteral("no password supplied")},
+         "O servidor pede uma senha e o texto de conexão não tem nenhuma; informe PASSWORD"},
+        {{QStringLiteral("invalid port number"), QStringLiteral("invalid integer value")},
+         "A porta do servidor não é válida; confira SERVER NAME (servidor:porta/banco, porta de 1 a 65535)"},
+        {{QStringLiteral("3D000"), QStringLiteral("database \"")},
+         "O banco de dados de SERVER NAME não existe nesse servidor; confira o nome depois da última barra"},
+        {{QStringLiteral("28000"), QStringLiteral("no pg_hba.conf entry")},
+         "O servidor não aceita esse usuário a partir deste computador; peça ao administrador do banco de "
+         "dados que libere o acesso"},
+        {{QStringLiteral("too many clients"), QStringLiteral("starting up"), QStringLiteral("shutting down"),
+          QStringLiteral("recovery")},
+         "O servidor do banco de dados não aceita conexões agora; tente de novo em alguns minutos"},
+        {{QStringLiteral("could not translate host name"), QStringLiteral("Connection refused"),
+          QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
+          QStringLiteral("unreachable"), QStringLiteral("No route to host"), QStringLiteral("could not connect")},
+         "Não foi possível alcançar o servidor do banco de dados; confira SERVER NAME do texto de conexão e se "
+         "o servidor está no ar"},
+    };
+    const QString text = messageOf(error).simplified();
+    const QString state = error.nativeErrorCode();
+    for (const Cause& cause : kCauses) {
+        for (const QString& mark : cause.marks) {
+            if (state == mark || text.contains(mark, Qt::CaseInsensitive)) {
+                return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(cause.sentence), text);
+            }
+        }
+    }
+    return QStringLiteral("Não foi possível conectar ao banco de dados; confira o texto de conexão (%1)").arg(text);
+}
+
 }  // namespace
 
 ServerAddress ServerAddress::parse(const QString& serverName) {
@@ -110,7 +150,7 @@ void Connection::open() {
     if (!m_db.open()) {
         const QSqlError error = m_db.lastError();
         m_db.close();
-        throw DatabaseError(messageOf(error), error.nativeErrorCode(), false);
+        throw DatabaseError(connectFailureMessage(error), error.nativeErrorCode(), false);
     }
     // libpq would print the server's notices on standard error; the module keeps them.
     if (const std::optional<PGconn*> conn = libpqConnection(m_db); conn && *conn) {

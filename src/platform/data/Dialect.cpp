@@ -30,6 +30,25 @@ const Dialect& postgresDialect() {
         [](const QString& call, const QString& alias) {
             return QStringLiteral("CROSS JOIN LATERAL %1 %2").arg(call, alias);
         },
+        // An array literal with every text quoted (blanks and separators kept, "NULL" a word) and a
+        // null QString as NULL.
+        [](const QStringList& texts) {
+            QString literal = QStringLiteral("{");
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                literal += i ? QStringLiteral(",") : QString();
+                if (texts.at(i).isNull()) {
+                    literal += QStringLiteral("NULL");
+                    continue;
+                }
+                QString element = texts.at(i);
+                element.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+                literal += u'"' + element + u'"';
+            }
+            return literal + u'}';
+        },
+        [](const QString& parameter, const QString& alias, const QString& column) {
+            return QStringLiteral("UNNEST(CAST(%1 AS TEXT[])) AS %2(%3)").arg(parameter, alias, column);
+        },
     };
     return d;
 }

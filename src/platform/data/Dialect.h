@@ -39,6 +39,10 @@ struct Dialect {
     // Join of the one row that a table function gives for each row of the
     // tables before it (its arguments may read them).
     QString (*joinRowFunction)(const QString& call, const QString& alias);
+    // A list of texts as one parameter value (a null QString stands for NULL), and the rows that
+    // parameter gives back in a FROM clause (one text column): a whole list in one statement.
+    QString (*textList)(const QStringList& texts);
+    QString (*textListRows)(const QString& parameter, const QString& alias, const QString& column);
 };
 
 const Dialect& postgresDialect();

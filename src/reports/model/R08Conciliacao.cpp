@@ -5,6 +5,7 @@
 
 #include "Connection.h"
 #include "Dataset.h"
+#include "OneLineText.h"
 #include "Query.h"
 #include "R08Record.h"
 #include "R08Sql.h"
@@ -25,10 +26,11 @@ qint64 inteiro(data::Field& field) {
     return field.isNull() ? 0 : qint64(field.asFloat());
 }
 
-// A field of a script line: the separator never appears inside one.
+// A field of a script line: the separator never appears inside one, and database text never
+// starts another line.
 QString campo(const QString& text) {
     QString out = text;
-    return out.replace(u';', u',');
+    return core::oneLine(out.replace(u';', u','));
 }
 
 }  // namespace

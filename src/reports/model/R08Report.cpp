@@ -199,18 +199,21 @@ QString R08Report::codigoEmpresaTexto() const {
 
 void R08Report::gravarChave(Lista lista, const QString& texto) {
     const DefinicaoLista d = definicao(lista);
-    DeleteClausulaIn(d.chave);
+    // Every value is checked before the key is rewritten, and the list goes in one statement.
+    QList<TaggedValue> valores;
     for (const QString& line : linhasPreenchidas(texto)) {
         if (!d.numerica) {
-            InsertClausulaIn(d.chave, TaggedValue::text(line));
+            valores.append(TaggedValue::text(line));
             continue;
         }
         const std::optional<qint32> value = inteiro(line);
         if (!value) {
             throw ListaError(lista, QStringLiteral("%1: %2").arg(legenda(lista), naoInteiro(line)));
         }
-        InsertClausulaIn(d.chave, TaggedValue::int32(*value));
+        valores.append(TaggedValue::int32(*value));
     }
+    DeleteClausulaIn(d.chave);
+    InsertClausulaInLista(d.chave, valores);
 }
 
 void R08Report::montarFiltro(Lista lista, const QString& texto, qint16& filtrar, QString& listaFiltro,

@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QLocale>
 
+#include "OneLineText.h"
 #include "R08Saving.h"
 
 namespace r08 {
@@ -36,13 +37,14 @@ QString field(const QVariant& value) {
         case QMetaType::QDateTime:
             return value.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
         default:
-            text = value.toString();
+            // A line break in database text would split the record over two lines for line-based tools.
+            text = core::oneLine(value.toString());
             if (looksLikeFormula(text)) {
                 text.prepend(u'\'');
             }
             break;
     }
-    if (text.contains(u';') || text.contains(u'"') || text.contains(u'\n') || text.contains(u'\r')) {
+    if (text.contains(u';') || text.contains(u'"')) {
         text = u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
     }
     return text;

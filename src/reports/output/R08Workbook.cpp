@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include "R08Saving.h"
+#include "StandardErrorCapture.h"
 
 namespace r08 {
 
@@ -100,16 +101,23 @@ Table parameterTable(const Identification& id, const QString& creator) {
     return table;
 }
 
+QString withLibraryLines(const QString& message, const core::StandardErrorCapture& lines) {
+    const QString text = lines.text();
+    return text.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, text);
+}
+
 }  // namespace
 
 bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
                    QString* error) {
     // libxlsxwriter writes to a file name only: the workbook is made in a private folder, then copied.
+    // It prints its errors on standard error by itself: they become part of this routine's message.
+    const core::StandardErrorCapture libraryLines;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("R08.xlsx"));
     lxw_workbook* book = dir.isValid() ? workbook_new(QFile::encodeName(path).constData()) : nullptr;
     if (!book) {
-        *error = QStringLiteral("não foi possível criar a planilha");
+        *error = withLibraryLines(QStringLiteral("não foi possível criar a planilha"), libraryLines);
         return false;
     }
     Formats formats{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book)};
@@ -126,8 +134,9 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
     }
     const lxw_error closed = workbook_close(book);
     if (e || closed) {
-        *error = QStringLiteral("não foi possível gravar a planilha: %1")
-                     .arg(QString::fromUtf8(lxw_strerror(e ? e : closed)));
+        *error = withLibraryLines(QStringLiteral("não foi possível gravar a planilha: %1")
+                                      .arg(QString::fromUtf8(lxw_strerror(e ? e : closed))),
+                                  libraryLines);
         return false;
     }
     QFile file(path);
