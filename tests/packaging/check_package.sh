@@ -111,7 +111,10 @@ fi
 
 section "systemd-analyze verify"
 if command -v systemd-analyze >/dev/null; then
-  # In the extracted tree: the unit's program and manual page are looked up there.
+  # In the extracted tree, so that the service's program is looked up there; the
+  # system's targets (timers.target, sysinit.target, ...) join it for the check.
+  cp -n /usr/lib/systemd/system/*.target "$work/root/usr/lib/systemd/system/"
+  # Any message (an unknown key, a bad value) fails the check, not only a refusal.
   if ! SYSTEMD_LOG_LEVEL=notice systemd-analyze verify --root="$work/root" --man=no \
     /usr/lib/systemd/system/r08-arquivo.timer /usr/lib/systemd/system/r08-arquivo.service >"$work/verify.txt" 2>&1 ||
     [ -s "$work/verify.txt" ]; then
