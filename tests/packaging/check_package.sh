@@ -64,6 +64,12 @@ cat "$work/help.txt"
 QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/r08-host" --help >"$work/host-help.txt" 2>&1 ||
   fail "r08-host --help exited $?"
 
+# The changelog's newest entry is this version (the project's version in CMakeLists.txt).
+version=$(dpkg-deb -f "$deb" Version)
+changelog_version=$(zcat "$work/root/usr/share/doc/r08/changelog.gz" | sed -n '1s/^r08 (\(.*\)).*/\1/p')
+[ "$changelog_version" = "$version" ] ||
+  fail "packaging/debian/changelog's newest entry is $changelog_version, the package is $version"
+
 section "options: --help against the manual page and the completion"
 # The options that --help lists (the first column of its option lines).
 # Option lines are indented by two blanks; wrapped descriptions by many.
