@@ -284,7 +284,7 @@ TEST_P(ExportRunTest, WorkbookAndCsvHoldTheHalvesTheReportRead) {
     EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Linha Produção"), QStringLiteral("10 - Abate Bovinos")}));
     const QList<QStringList> parameterTypes =
         rowsOf(sheet(book, QStringLiteral("Parâmetros")).value(QStringLiteral("types")));
-    for (const QString name : {QStringLiteral("Data do Abate"), QStringLiteral("Emissão")}) {
+    for (const QString& name : {QStringLiteral("Data do Abate"), QStringLiteral("Emissão")}) {
         const auto row = std::find_if(parameters.begin(), parameters.end(),
                                       [&](const QStringList& r) { return r.value(0) == name; });
         ASSERT_NE(row, parameters.end()) << name.toStdString();
@@ -490,14 +490,14 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
     const QString archived = write({}, QStringLiteral("ferramenta.pdf"));
     const QString saved = dir.filePath(QStringLiteral("visualizacao.pdf"));
     const QString savedBook = dir.filePath(QStringLiteral("visualizacao.xlsx"));
-    QString proposed;
+    QStringList proposed;
 
     {
         FixtureWindow fixture;
         ui::CloseDialogHelper helper([&](QDialog&) {
             for (const QString& target : {saved, savedBook}) {
                 CF_Preview7->setFileNameChooser([&](QWidget*, const QString& suggested) {
-                    proposed = suggested;
+                    proposed.append(suggested);
                     return target;
                 });
                 CF_Preview7->B_SalvaPDF->click();
@@ -509,8 +509,9 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
         EXPECT_TRUE(fixture.messages.messages().isEmpty());
     }
 
-    EXPECT_EQ(proposed, QDir(core::documentsFolder())
-                            .filePath(QStringLiteral("R08-linha10-14-12-2026.pdf")));
+    // The first save starts in the documents folder, the next where the first went.
+    EXPECT_EQ(proposed, QStringList({QDir(core::documentsFolder()).filePath(QStringLiteral("R08-linha10-14-12-2026.pdf")),
+                                     dir.filePath(QStringLiteral("R08-linha10-14-12-2026.pdf"))}));
     const QStringList fromTool = evidenceFields(archived);
     EXPECT_GT(fromTool.size(), 20);
     EXPECT_EQ(evidenceFields(saved), fromTool);
