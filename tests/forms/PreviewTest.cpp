@@ -95,6 +95,10 @@ TEST_F(PreviewTest, PageBoxGoesToTypedPages) {
     typePage(QStringLiteral("9999"));
     EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
     EXPECT_EQ(pageBox().Value(), viewer().pageCount());
+    // Already on the last page: no page change, and still the box says which page shows.
+    typePage(QStringLiteral("25000"));
+    EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
+    EXPECT_EQ(pageBox().Value(), viewer().pageCount());
     EXPECT_TRUE(m_messages.messages().isEmpty());
 }
 
@@ -311,22 +315,6 @@ TEST_F(PreviewTest, APageThatIsNoWholeNumberIsNamedAsTypedAndTheBoxShowsThePageA
         EXPECT_TRUE(m_window->isVisible());
     }
     QLocale::setDefault(saved);
-}
-
-TEST_F(PreviewTest, APagePastTheLastShowsTheLastAndTheBoxSaysSoFromAnyPage) {
-    finish();
-    for (const bool fromLast : {false, true}) {
-        SCOPED_TRACE(fromLast);
-        if (fromLast) {
-            m_window->SpeedButton6->click();
-        } else {
-            m_window->SpeedButton3->click();
-        }
-        typePage(QStringLiteral("25000"));
-        EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
-        EXPECT_EQ(pageBox().Value(), viewer().pageCount());
-    }
-    EXPECT_TRUE(m_messages.messages().isEmpty());
 }
 
 TEST_F(PreviewTest, FocusAndCtrlASelectThePageBoxText) {

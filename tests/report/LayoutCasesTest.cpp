@@ -50,6 +50,22 @@ ChildReport& twoColumnList(TestReport& t, MemoryPipeline* rows) {
     return child;
 }
 
+// A summary subreport kept together, flowing from the main summary band: a 5 mm
+// heading "Títulos" over `rows` rows of 5 mm ("s1", "s2", ...).
+ChildReport& keptTogetherSummary(TestReport& t, int rows) {
+    auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), rows));
+    SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
+    sub->setMode(SubReport::Mode::Flow);
+    sub->setKeepTogether(true);
+    ChildReport& child = sub->report();
+    child.setDataPipeline(p);
+    child.columnHeader().setHeight(5);
+    child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
+    child.detail().setHeight(5);
+    text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+    return child;
+}
+
 // Lots of a given size as rows (LOT, NAME): lot 1 "a1".., lot 2 "b1"..
 MemoryPipeline* lots(TestReport& t, std::vector<int> sizes) {
     std::vector<QList<QVariant>> rows;
@@ -674,18 +690,7 @@ const std::vector<LayoutCase> kCases = {
          EXPECT_EQ(pageTexts(doc, 2), QStringList({"Topo", "Grupo 2", "r26", "r27", "r28", "r29", "r30"}));
      }},
     {"a kept-together subreport's column header tops every page it runs onto",
-     [](TestReport& t) {
-         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), 30));
-         SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
-         sub->setMode(SubReport::Mode::Flow);
-         sub->setKeepTogether(true);
-         ChildReport& child = sub->report();
-         child.setDataPipeline(p);
-         child.columnHeader().setHeight(5);
-         child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
-         child.detail().setHeight(5);
-         text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
-     },
+     [](TestReport& t) { keptTogetherSummary(t, 30); },
      [](const Document& doc) {
          ASSERT_EQ(doc.pageCount(), 2);
          for (int page = 0; page < 2; ++page) {
@@ -766,17 +771,7 @@ std::vector<const TextRun*> linesFrom(const Document& doc, int page, const QStri
 // Rows of a kept-together summary with its headings, then a summary band of
 // `legendRows` legend lines that runs past the page.
 void summaryWithLegends(TestReport& t, int rows, int legendRows) {
-    auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), rows));
-    SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
-    sub->setMode(SubReport::Mode::Flow);
-    sub->setKeepTogether(true);
-    ChildReport& child = sub->report();
-    child.setDataPipeline(p);
-    child.columnHeader().setHeight(5);
-    child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
-    child.detail().setHeight(5);
-    text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
-    Band& end = child.summary();
+    Band& end = keptTogetherSummary(t, rows).summary();
     end.setHeight(10);
     end.add<Label>(QStringLiteral("total"), QRectF(0, 0, 50, 5), QStringLiteral("Total"));
     legend(t, end, 1, 6, legendRows);
