@@ -56,7 +56,8 @@ xdotool key --delay 80 Tab
 xdotool type --delay 80 '31/02/2026'
 xdotool key Tab
 sleep 1
-box=$(window_named '^r08-host$')
+# The message box carries the window's title: the newest such window that is not the window itself.
+box=$(xdotool search --onlyvisible --name '^R08 - Mapeamento' | grep -vx "$report" | tail -n 1)
 shoot_with_box date-refused.png "$report" "$box"
 xdotool key Return
 sleep 0.5

@@ -186,11 +186,10 @@ struct SampleReport::Impl {
         anomalies.setRows(rows);
     }
 
-    // The chamber mapping's own layout (with version 6's wrapping status cells,
-    // lots kept together and third legend), over the synthetic data.
+    // The chamber mapping's own layout (with version 6's lots kept together and
+    // third legend), over the synthetic data.
     void buildLayout() {
         r08layout::Variant variant;
-        variant.statusWraps = true;
         variant.keepLotsTogether = true;
         variant.closingFormat = QStringLiteral("dd/mm/yyyy hh:nn");
         r08layout::build(report, {&master, &halves, &destinations, &summary, &lots, &anomalies}, variant);

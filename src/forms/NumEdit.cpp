@@ -109,6 +109,11 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     // Every character goes through the filter, whatever the modifiers: Ctrl with a
     // letter is its control code (only copy, paste and cut pass), Enter is code 13.
     // Keys without a character (arrows, Delete, Home, End) are the edit box's own.
+    // Ctrl+A is no character but the edit box's select-all, as in every other box.
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     QChar key;
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
     if (mods == Qt::ControlModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {

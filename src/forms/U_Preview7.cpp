@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "DocumentsFolder.h"
+#include "FlowLayout.h"
 #include "OutputFile.h"
 #include "Error.h"
 #include "MessageBox.h"
@@ -108,12 +109,21 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    ToolBar1 = new QToolBar(this);
+    // The tool strip: the buttons' tool bar, then the page, zoom and find groups,
+    // in a row that wraps where the window is too narrow for it (a large scale
+    // factor), so that every control stays in reach rather than behind an
+    // overflow button.
+    Panel4 = panel(QStringLiteral("Panel4"), this, QFrame::Plain);
+    auto* groups = new ui::FlowLayout(Panel4);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(2);
+    layout->addWidget(Panel4);
+    ToolBar1 = new QToolBar(Panel4);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setFixedHeight(55);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setIconSize(QSize(24, 24));
-    layout->addWidget(ToolBar1);
+    groups->addWidget(ToolBar1);
 
     auto toolButton = [this](const QString& name, const QString& caption, const QString& hint,
                              QStyle::StandardPixmap icon) {
@@ -140,11 +150,6 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
     ToolButton7->setFixedWidth(8);
     ToolBar1->addWidget(ToolButton7);
-
-    Panel4 = panel(QStringLiteral("Panel4"), ToolBar1, QFrame::Plain);
-    auto* groups = new QHBoxLayout(Panel4);
-    groups->setContentsMargins(0, 0, 0, 0);
-    ToolBar1->addWidget(Panel4);
 
     Panel2 = panel(QStringLiteral("Panel2"), Panel4, QFrame::Sunken);
     Label2 = navyLabel(QStringLiteral("Label2"), QStringLiteral("Paginação"), Panel2);
@@ -192,7 +197,6 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     groups->addWidget(Panel3);
     buildFindGroup();
     groups->addWidget(Panel5);
-    groups->addStretch();
 
     splPaginas = new QSplitter(Qt::Horizontal, this);
     splPaginas->setObjectName(QStringLiteral("splPaginas"));
@@ -502,10 +506,18 @@ void TCF_Preview7::NumEdit1Exit() {
     bool ok = false;
     const int page = text.toInt(&ok);
     if (!ok) {
-        ui::showError(QStringLiteral("'%1' is not a valid integer value").arg(text), this);
+        // Named as typed (a long number reads as 1E+20), then the box shows the page again.
+        const QString typed = NumEdit1->text();
+        NumEdit1->setValue(ppViewer1->absolutePageNo());
+        ui::showError(QStringLiteral("Página: '%1' não é um valor inteiro válido").arg(typed), this);
         return;
     }
     ppViewer1->gotoPage(page);
+    // Past the last page the viewer shows the last one, perhaps the page already
+    // shown (no page change): the box says which.
+    if (page > ppViewer1->pageCount() && !ppViewer1->isGenerating()) {
+        NumEdit1->setValue(ppViewer1->absolutePageNo());
+    }
 }
 
 void TCF_Preview7::NumEdit1KeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -564,8 +576,7 @@ void TCF_Preview7::ppViewer1StatusChange() {
 }
 
 QString TCF_Preview7::defaultPdfFileName() {
-    return QDir(core::documentsFolder())
-        .filePath(QStringLiteral("Report.pdf"));
+    return QDir(core::saveFolder()).filePath(QStringLiteral("Report.pdf"));
 }
 
 SaveOffer TCF_Preview7::saveOffer() const {
@@ -672,6 +683,7 @@ void TCF_Preview7::B_SalvaPDFClick() {
                         this);
         return;
     }
+    core::rememberSavedFile(fileName);
     L_Status->setText(QStringLiteral("Arquivo salvo: %1").arg(QDir::toNativeSeparators(fileName)));
 }
 

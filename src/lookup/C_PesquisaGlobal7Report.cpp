@@ -277,7 +277,11 @@ void TF_PesquisaGlobal7Report::FormShow() {
     chkAtivos->setChecked(true);
     chkInativos->setChecked(false);
     Word_SearchChange();
-    runHandler([this] { B_LocalizaClick(); });
+    // The dialog opens on its whole list, the remembered search text waiting
+    // selected in its box. A lone row is taken at once only when no search text
+    // came along: otherwise a search that once found one row would keep the
+    // clerk from ever reaching the dialog again.
+    runHandler([this] { listar(lookup::kWholeListWhere, Word_Search->text().isEmpty()); });
 }
 
 void TF_PesquisaGlobal7Report::showEvent(QShowEvent* event) {
@@ -310,15 +314,19 @@ void TF_PesquisaGlobal7Report::B_LocalizaClick() {
                         QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"), this);
         return;
     }
+    listar(currentWhereLine(), !vAtualizandoCheck);
+}
+
+void TF_PesquisaGlobal7Report::listar(const QString& where, bool aceitaLinhaUnica) {
     // Every search starts from fresh rows, so earlier ticks are lost.
     const QString activeField = activeFieldName();
     m_lines = lookup::outerStatementReport(parametrosPesquisa.Sql);
-    lookup::spliceWhere(m_lines, currentWhereLine());
+    lookup::spliceWhere(m_lines, where);
     if (!pnlAtivo->isHidden()) {
         m_lines.append(lookup::activeFlagLine(activeField, chkAtivos->isChecked(), chkInativos->isChecked()));
     }
     reopen();
-    if (!vAtualizandoCheck && cdsMain.recordCount() == 1) {
+    if (aceitaLinhaUnica && cdsMain.recordCount() == 1) {
         cdsMain.first();
         B_OKClick();
     }

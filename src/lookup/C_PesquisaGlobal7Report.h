@@ -93,6 +93,9 @@ protected:
 private:
     void FormShow();
     void AbrirConsultaBase();
+    // Lists the rows that a WHERE line finds (and the active filter lets
+    // through); a lone row found is taken at once when `aceitaLinhaUnica`.
+    void listar(const QString& where, bool aceitaLinhaUnica);
     void setTicks(int mode);
     void toggleCurrentTick();
     int selField() const;

@@ -40,6 +40,9 @@ QString Predicado(const QString& operador, const QString& valor);
 // Lower do, accented letters included.
 QString whereLine(const QString& field, LetterCase letterCase, const QString& operador, const QString& text);
 
+// The WHERE line that lists every row (the active-flag condition may follow it).
+inline const QString kWholeListWhere = QStringLiteral("WHERE 1 = 1 ");
+
 // The five lines of the multi-selection dialog's statement.
 QStringList outerStatementReport(const QString& sql);
 // The lines of the single-selection dialog's statement, with the ordering line

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
@@ -92,6 +93,10 @@ TEST_F(PreviewTest, PageBoxGoesToTypedPages) {
     EXPECT_EQ(pageBox().text(), QStringLiteral("0"));
 
     typePage(QStringLiteral("9999"));
+    EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
+    EXPECT_EQ(pageBox().Value(), viewer().pageCount());
+    // Already on the last page: no page change, and still the box says which page shows.
+    typePage(QStringLiteral("25000"));
     EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
     EXPECT_EQ(pageBox().Value(), viewer().pageCount());
     EXPECT_TRUE(m_messages.messages().isEmpty());
@@ -292,17 +297,59 @@ TEST_F(PreviewTest, TheSaveDialogIsInPortuguese) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
 }
 
-TEST_F(PreviewTest, PastedDecimalPageIsAnErrorAndTheWindowStays) {
+TEST_F(PreviewTest, APageThatIsNoWholeNumberIsNamedAsTypedAndTheBoxShowsThePageAgain) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    pageBox().setFocus();
-    pageBox().setText(QStringLiteral("2,5"));
-    QTest::keyClick(&pageBox(), Qt::Key_Return);
-    ASSERT_EQ(m_messages.messages().size(), 1);
-    EXPECT_EQ(m_messages.messages().at(0).text, QStringLiteral("'2,5' is not a valid integer value"));
-    EXPECT_EQ(viewer().absolutePageNo(), 1);
-    EXPECT_TRUE(m_window->isVisible());
+    finish();
+    // Pasted (the key filter lets no decimal separator in), or too long for a page number.
+    for (const QString& typed : {QStringLiteral("2,5"), QStringLiteral("99999999999999999999")}) {
+        m_messages.clear();
+        pageBox().setFocus();
+        pageBox().setText(typed);
+        QTest::keyClick(&pageBox(), Qt::Key_Return);
+        ASSERT_EQ(m_messages.messages().size(), 1);
+        EXPECT_EQ(m_messages.messages().at(0).text,
+                  QStringLiteral("Página: '%1' não é um valor inteiro válido").arg(typed));
+        EXPECT_EQ(viewer().absolutePageNo(), 1);
+        EXPECT_EQ(pageBox().text(), QStringLiteral("1"));
+        EXPECT_TRUE(m_window->isVisible());
+    }
     QLocale::setDefault(saved);
+}
+
+TEST_F(PreviewTest, FocusAndCtrlASelectThePageBoxText) {
+    finish();
+    typePage(QStringLiteral("3"));
+    m_window->AdrockComboBox1->setFocus();
+    QTest::keyClick(m_window.get(), Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(pageBox().hasFocus());
+    EXPECT_EQ(pageBox().selectedText(), QStringLiteral("3"));
+    pageBox().setCursorPosition(1);
+    QTest::keyClick(&pageBox(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(pageBox().selectedText(), QStringLiteral("3"));
+    QTest::keyClicks(&pageBox(), QStringLiteral("2"));
+    EXPECT_EQ(pageBox().text(), QStringLiteral("2"));
+}
+
+TEST_F(PreviewTest, EveryControlIsInReachInANarrowWindow) {
+    // Narrower than the tool strip's row (as 1600 x 1000 pixels at a scale factor of 2 are).
+    const int row = m_window->Panel4->sizeHint().width();
+    m_window->resize(row * 2 / 3, 500);
+    QApplication::processEvents();
+    const QRect window = m_window->rect();
+    const QList<QWidget*> controls = {m_window->B_Sair,       m_window->B_Imprime,       m_window->B_SalvaPDF,
+                                      m_window->SpeedButton3, m_window->SpeedButton4,    m_window->NumEdit1,
+                                      m_window->SpeedButton5, m_window->SpeedButton6,    m_window->AdrockComboBox1,
+                                      m_window->edtLocaliza,  m_window->ppViewer1};
+    for (QWidget* control : controls) {
+        EXPECT_TRUE(control->isVisibleTo(m_window.get())) << control->objectName().toStdString();
+        const QRect at(control->mapTo(m_window.get(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(window.contains(at)) << control->objectName().toStdString();
+    }
+    // The last group wrapped below the buttons, and the pages start below it.
+    EXPECT_GE(m_window->Panel5->mapTo(m_window.get(), QPoint(0, 0)).y(), m_window->ToolBar1->height());
+    EXPECT_GE(m_window->ppViewer1->mapTo(m_window.get(), QPoint(0, 0)).y(),
+              m_window->Panel5->mapTo(m_window.get(), QPoint(0, 0)).y() + m_window->Panel5->height());
 }
 
 TEST_F(PreviewTest, GoingToAPageNotLaidOutYetShowsItOnceItIs) {
@@ -474,14 +521,18 @@ TEST_F(PreviewTest, SavesThePreviewedPagesAsPdf) {
         suggested = name;
         return dir.filePath(QStringLiteral("mapa.pdf"));
     });
+    const QString proposed = TCF_Preview7::defaultPdfFileName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);  // while pages are laid out
-    EXPECT_EQ(suggested, TCF_Preview7::defaultPdfFileName());
+    EXPECT_EQ(suggested, proposed);
     EXPECT_EQ(QFileInfo(suggested).fileName(), QStringLiteral("Report.pdf"));
     EXPECT_TRUE(m_messages.messages().isEmpty());
     EXPECT_FALSE(viewer().isGenerating());
     EXPECT_EQ(m_sample->printings(), 1);
     expectSameWords(*viewer().document(), dir.filePath(QStringLiteral("mapa.pdf")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("mapa.pdf")});
+    // The next save starts where this one went, while the folder is there.
+    m_window->B_SalvaPDF->click();
+    EXPECT_EQ(suggested, QDir(dir.path()).filePath(QStringLiteral("Report.pdf")));
 }
 
 TEST_F(PreviewTest, AFailedSaveSaysWhyAndLeavesNoFile) {

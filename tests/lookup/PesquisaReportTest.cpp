@@ -65,6 +65,9 @@ protected:
         return o;
     }
 
+    // Enter in the search box: the search the clerk runs.
+    void search() { QTest::keyClick(d->Word_Search, Qt::Key_Return); }
+
     // The keys of the rows the grid lists now.
     QStringList listed() const {
         QStringList keys;
@@ -90,12 +93,12 @@ TEST_F(PesquisaReportTest, BackslashesInTheSearchTextAreOrdinaryCharacters) {
         "SELECT 0 SEL, v.codigo \"Código\", v.descricao \"Descrição\", v.ativo "
         "FROM (VALUES (1, 'Gancho \\B\\', 1), (2, 'Gancho B', 1), (3, 'Gancho %B', 1)) AS v(codigo, descricao, ativo)");
     prepare(QStringLiteral("o \\b\\"), d->RadioMaiuscula, sql);
-    const Outcome o = open();
+    const Outcome o = open([&] { search(); });
     EXPECT_EQ(o.keys, std::optional<QStringList>(QStringList{"1"}));
     EXPECT_TRUE(messages.messages().isEmpty());
 }
 
-TEST_F(PesquisaReportTest, ALoneRowIsAcceptedAtOnceAndTypedTextIsSearchedLiterally) {
+TEST_F(PesquisaReportTest, ALoneRowFoundByASearchIsAcceptedAtOnceAndTypedTextIsSearchedLiterally) {
     const struct {
         QString text;
         QRadioButton* Dialog::*letterCase;
@@ -115,10 +118,16 @@ TEST_F(PesquisaReportTest, ALoneRowIsAcceptedAtOnceAndTypedTextIsSearchedLiteral
         {"alfa", &Dialog::RadioIdentico, {"6"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%alfa%' ESCAPE '' "},
         {"ALFA", &Dialog::RadioIdentico, {"7"}, "WHERE CAST(\"Descrição\" AS TEXT) LIKE '%ALFA%' ESCAPE '' "},
     };
+    // Upper and lower case change accented letters too ("câmara" finds "CÂMARA NORTE"),
+    // as the database's Upper and Lower do, not the letters a to z alone.
     for (const auto& c : cases) {
         prepare(c.text, d->*c.letterCase);
-        const Outcome o = open();
-        EXPECT_FALSE(o.shown) << c.text.toStdString();
+        bool visible = false;
+        const Outcome o = open([&] {
+            visible = d->isVisible();
+            search();
+        });
+        EXPECT_TRUE(visible) << c.text.toStdString();
         EXPECT_EQ(o.keys, std::optional<QStringList>(c.keys)) << c.text.toStdString();
         const QStringList expected{"SELECT T.*  FROM (",   kChambers, ") T ",
                                    "/* Clausula WHERE */", c.where,   "/* Clausula ORDER BY */",
@@ -126,6 +135,30 @@ TEST_F(PesquisaReportTest, ALoneRowIsAcceptedAtOnceAndTypedTextIsSearchedLiteral
         EXPECT_EQ(d->statement(), expected);
     }
     EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(PesquisaReportTest, ARememberedSearchTextWaitsSelectedOverTheWholeList) {
+    // "ouro" finds one row: carried in, it no longer takes that row unseen.
+    prepare(QStringLiteral("ouro"));
+    QStringList atOpening;
+    QString selected;
+    const Outcome o = open([&] {
+        atOpening = listed();
+        selected = d->Word_Search->selectedText();
+        search();
+    });
+    EXPECT_TRUE(o.shown);
+    EXPECT_EQ(atOpening, QStringList({"1", "2", "4", "5", "6", "7"}));  // the active rows
+    EXPECT_EQ(selected, QStringLiteral("ouro"));
+    EXPECT_EQ(o.keys, std::optional<QStringList>(QStringList({"4"})));  // the clerk's search takes it
+}
+
+TEST_F(PesquisaReportTest, WithoutSearchTextALoneRowIsTakenAtOpening) {
+    prepare(QString(), nullptr,
+            QStringLiteral("SELECT 0 SEL, v.k \"Código\", v.n \"Descrição\" FROM (VALUES (12, 'Única')) AS v(k, n)"));
+    const Outcome o = open();
+    EXPECT_FALSE(o.shown);
+    EXPECT_EQ(o.keys, std::optional<QStringList>(QStringList({"12"})));
 }
 
 TEST_F(PesquisaReportTest, LetterCaseModesAndTheActiveFilterDecideTheRowsListed) {
@@ -142,7 +175,10 @@ TEST_F(PesquisaReportTest, LetterCaseModesAndTheActiveFilterDecideTheRowsListed)
     for (const auto& c : cases) {
         prepare(c.text, d->*c.letterCase);
         QStringList seen;
-        const Outcome o = open([&] { seen = listed(); });
+        const Outcome o = open([&] {
+            search();
+            seen = listed();
+        });
         EXPECT_TRUE(o.shown) << c.text.toStdString();
         EXPECT_EQ(seen, c.listed) << c.text.toStdString();
         EXPECT_FALSE(o.keys.has_value());
@@ -285,7 +321,7 @@ TEST_F(PesquisaReportTest, ParametersAreResetAfterEveryCall) {
     expectDefaults("cancelled");
 
     prepare(QStringLiteral("ouro"));
-    o = open();
+    o = open([&] { search(); });
     EXPECT_EQ(o.keys, std::optional<QStringList>(QStringList({"D'Ouro"})));  // ResultField 1: the description
     expectDefaults("accepted");
 

@@ -1,4 +1,6 @@
 // Pagination and band layout, case by case, on real reports laid out into pages.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -45,6 +47,22 @@ ChildReport& twoColumnList(TestReport& t, MemoryPipeline* rows) {
     child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Cabeçalho"));
     child.detail().setHeight(10);
     text(child.detail(), QRectF(0, 0, 50, 10), rows, QStringLiteral("NAME"));
+    return child;
+}
+
+// A summary subreport kept together, flowing from the main summary band: a 5 mm
+// heading "Títulos" over `rows` rows of 5 mm ("s1", "s2", ...).
+ChildReport& keptTogetherSummary(TestReport& t, int rows) {
+    auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), rows));
+    SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
+    sub->setMode(SubReport::Mode::Flow);
+    sub->setKeepTogether(true);
+    ChildReport& child = sub->report();
+    child.setDataPipeline(p);
+    child.columnHeader().setHeight(5);
+    child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
+    child.detail().setHeight(5);
+    text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
     return child;
 }
 
@@ -672,18 +690,7 @@ const std::vector<LayoutCase> kCases = {
          EXPECT_EQ(pageTexts(doc, 2), QStringList({"Topo", "Grupo 2", "r26", "r27", "r28", "r29", "r30"}));
      }},
     {"a kept-together subreport's column header tops every page it runs onto",
-     [](TestReport& t) {
-         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("s"), 30));
-         SubReport* sub = t.report.summary().add<SubReport>(QStringLiteral("sub"), QRectF(0, 0, 100, 0));
-         sub->setMode(SubReport::Mode::Flow);
-         sub->setKeepTogether(true);
-         ChildReport& child = sub->report();
-         child.setDataPipeline(p);
-         child.columnHeader().setHeight(5);
-         child.columnHeader().add<Label>(QStringLiteral("head"), QRectF(0, 0, 50, 5), QStringLiteral("Títulos"));
-         child.detail().setHeight(5);
-         text(child.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
-     },
+     [](TestReport& t) { keptTogetherSummary(t, 30); },
      [](const Document& doc) {
          ASSERT_EQ(doc.pageCount(), 2);
          for (int page = 0; page < 2; ++page) {
@@ -721,6 +728,160 @@ const std::vector<LayoutCase> kCases = {
          EXPECT_LE(measure.width(FontStyle(), texts[2]), 40 + 1e-4);
      }},
 };
+
+// A flowing list in two columns of 50 mm whose 5 mm rows hold a 14 mm cell that
+// wraps to fit (CODES, framed) beside a plain one (NAME, framed): `rows` rows,
+// `long` of them (by index) with a list of codes three times the cell's width.
+ChildReport& listOfCodes(TestReport& t, int rows, std::vector<int> longRows) {
+    std::vector<QList<QVariant>> data;
+    for (int i = 0; i < rows; ++i) {
+        const bool isLong = std::find(longRows.begin(), longRows.end(), i) != longRows.end();
+        data.push_back({QStringLiteral("r%1").arg(i + 1),
+                        isLong ? QStringLiteral("9501,9502,9503,9504,9505,9506,9507,95010") : QStringLiteral("1")});
+    }
+    auto* p = t.data({QStringLiteral("NAME"), QStringLiteral("CODES")}, std::move(data));
+    SubReport* sub = t.report.detail().add<SubReport>(QStringLiteral("list"), QRectF(0, 0, 100, 0));
+    sub->setMode(SubReport::Mode::Flow);
+    ChildReport& child = sub->report();
+    child.setDataPipeline(p);
+    child.setColumns(2, 50);
+    Band& row = child.detail();
+    row.setHeight(5);
+    row.add<Shape>(QStringLiteral("nameCell"), QRectF(0, 0, 20, 5))->setStretchWithParent(true);
+    text(row, QRectF(1, 0.5, 18, 4), p, QStringLiteral("NAME"));
+    row.add<Shape>(QStringLiteral("codesCell"), QRectF(20, 0, 15, 5))->setStretchWithParent(true);
+    text(row, QRectF(20.5, 0.5, 14, 4), p, QStringLiteral("CODES"))->setWrapToFit(true);
+    return child;
+}
+
+// The lines a text was drawn in on a page, in order, from the one that starts with `first`.
+std::vector<const TextRun*> linesFrom(const Document& doc, int page, const QString& first, double x) {
+    std::vector<const TextRun*> out;
+    for (const TextRun* run : doc.texts(page)) {
+        const bool inCell = std::abs(run->boxLeft - x) < 1e-3;
+        if (inCell && (out.empty() ? run->text == first : run->text != QLatin1String("1"))) {
+            out.push_back(run);
+        } else if (!out.empty()) {
+            break;
+        }
+    }
+    return out;
+}
+
+// Rows of a kept-together summary with its headings, then a summary band of
+// `legendRows` legend lines that runs past the page.
+void summaryWithLegends(TestReport& t, int rows, int legendRows) {
+    Band& end = keptTogetherSummary(t, rows).summary();
+    end.setHeight(10);
+    end.add<Label>(QStringLiteral("total"), QRectF(0, 0, 50, 5), QStringLiteral("Total"));
+    legend(t, end, 1, 6, legendRows);
+}
+
+const std::vector<LayoutCase> kCellCases = {
+    {"a cell text three times its width wraps at its commas and grows its row, in both columns",
+     [](TestReport& t) { listOfCodes(t, 30, {0, 22}); },
+     [](const Document& doc) {
+         const double lh = lineHeight();
+         TextMeasure measure;
+         for (const double column : {0.0, 50.0}) {
+             SCOPED_TRACE(column);
+             const auto lines = linesFrom(doc, 0, QStringLiteral("9501,"), column + 20.5);
+             ASSERT_GE(lines.size(), 3u);
+             QString joined;
+             for (const TextRun* line : lines) {
+                 joined += line->text;
+                 EXPECT_LE(measure.width(FontStyle(), line->text), 14 + 1e-4) << line->text.toStdString();
+                 EXPECT_FALSE(line->clip);
+                 EXPECT_GE(line->pos.x(), column + 20.5 - 1e-4);
+             }
+             EXPECT_EQ(joined, QStringLiteral("9501,9502,9503,9504,9505,9506,9507,95010"));
+             for (size_t i = 0; i + 1 < lines.size(); ++i) {
+                 EXPECT_TRUE(lines[i]->text.endsWith(QLatin1Char(','))) << lines[i]->text.toStdString();
+             }
+             // The row grows to the cell's lines; both frames of the row follow; the next row moves down.
+             const double top = lines.front()->pos.y() - 0.5;
+             const double grown = 1 + double(lines.size()) * lh;  // the design's 1 mm beside the text kept
+             for (const BoxItem& box : boxes(doc, 0)) {
+                 if (std::abs(box.rect.top() - top) < 1e-4 && box.rect.left() >= column - 1e-4 &&
+                     box.rect.left() < column + 50) {
+                     EXPECT_NEAR(box.rect.height(), grown, 1e-4);
+                 }
+             }
+             const QString name = column == 0 ? QStringLiteral("r2") : QStringLiteral("r24");
+             EXPECT_NEAR(firstRun(doc, name)->pos.y(), top + grown + 0.5, 1e-4);
+         }
+     }},
+    {"a wrapped cell keeps its lines together: a row that does not fit moves to the next column whole",
+     [](TestReport& t) { listOfCodes(t, 20, {18}); },
+     [](const Document& doc) {
+         // Eighteen 5 mm rows fill 90 mm; the long row needs more than the 10 mm left.
+         const TextRun* first = firstRun(doc, QStringLiteral("9501,"));
+         ASSERT_NE(first, nullptr);
+         EXPECT_NEAR(first->pos.x(), 50 + 20.5, 1e-4);
+         EXPECT_NEAR(first->pos.y(), 0.5, 1e-4);
+         QString joined;
+         for (const TextRun* line : linesFrom(doc, 0, QStringLiteral("9501,"), 70.5)) {
+             joined += line->text;
+         }
+         EXPECT_EQ(joined, QStringLiteral("9501,9502,9503,9504,9505,9506,9507,95010"));
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("r18"))->pos.x(), 1, kTol);
+     }},
+    {"the summary's headings top only the pages that carry its rows",
+     [](TestReport& t) { summaryWithLegends(t, 12, 15); },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 2);
+         EXPECT_EQ(runs(doc, 0, QStringLiteral("Títulos")).size(), 1u);
+         EXPECT_TRUE(runs(doc, 1, QStringLiteral("Títulos")).empty());
+         // The legend lines carried over start at the top of the page.
+         EXPECT_NEAR(doc.texts(1).front()->pos.y(), 0, 1.0);
+     }},
+    {"summary rows carried onto a page bring their headings",
+     [](TestReport& t) { summaryWithLegends(t, 25, 3); },
+     [](const Document& doc) {
+         ASSERT_EQ(doc.pageCount(), 2);
+         EXPECT_EQ(runs(doc, 0, QStringLiteral("Títulos")).size(), 1u);
+         ASSERT_EQ(runs(doc, 1, QStringLiteral("Títulos")).size(), 1u);
+         EXPECT_NEAR(firstRun(doc, QStringLiteral("s20"))->pos.y(), 5, kTol);
+     }},
+    {"a section without rows that prints anyway: its title with its outline entry, and its summary",
+     [](TestReport& t) {
+         auto* p = t.data({QStringLiteral("NAME")}, numbered(QStringLiteral("r"), 3));
+         t.report.setDataPipeline(p);
+         t.report.detail().setHeight(5);
+         text(t.report.detail(), QRectF(0, 0, 50, 5), p, QStringLiteral("NAME"));
+         Band& summary = t.report.summary();
+         summary.setOutlineCaption(QStringLiteral("Resumo"));
+         summary.setHeight(10);
+         summary.add<Label>(QStringLiteral("resumo"), QRectF(0, 0, 50, 5), QStringLiteral("Resumo"));
+         auto* empty = t.data({QStringLiteral("NAME")}, {});
+         for (const bool prints : {true, false}) {
+             SubReport* sub = summary.add<SubReport>(prints ? QStringLiteral("section") : QStringLiteral("silent"),
+                                                     QRectF(0, 5, 100, 5));
+             sub->setMode(SubReport::Mode::Flow);
+             ChildReport& child = sub->report();
+             child.setDataPipeline(empty);
+             child.setPrintWithoutRows(prints);
+             const QString caption = prints ? QStringLiteral("Seção") : QStringLiteral("Silenciosa");
+             child.title().setHeight(5);
+             child.title().setOutlineCaption(caption);
+             child.title().add<Label>(QStringLiteral("title"), QRectF(0, 0, 50, 5), caption);
+             child.summary().setHeight(5);
+             child.summary().add<Label>(QStringLiteral("end"), QRectF(0, 0, 50, 5), caption + QStringLiteral(" fim"));
+         }
+     },
+     [](const Document& doc) {
+         EXPECT_EQ(allTexts(doc), QStringList({"r1", "r2", "r3", "Resumo", "Seção", "Seção fim"}));
+         ASSERT_EQ(doc.outline().size(), 2u);
+         EXPECT_EQ(doc.outline()[0].caption, QStringLiteral("Resumo"));
+         EXPECT_EQ(doc.outline()[1].caption, QStringLiteral("Seção"));
+         EXPECT_NEAR(doc.outline()[1].y, 20, kTol);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cells, LayoutCasesTest, ::testing::ValuesIn(kCellCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) {
+                             return "cell" + std::to_string(info.index);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Cases, LayoutCasesTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) {

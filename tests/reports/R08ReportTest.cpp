@@ -224,15 +224,17 @@ TEST_F(R08WindowTest, OnePageGroupPerChamberThenTheSummary) {
     }
     const QStringList first = pageTexts(*doc, 0);
     for (const char* text : {"2 - Dois", "MATURAÇÃO", "Total de Meias Carcaças na Câmara:", "7",
-                             "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>",
-                             "CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA", "105001000185"}) {
+                             "Identificação dos Lotes:", "15/12/2026 06:30:00", "<Todas>", "105001000185"}) {
         EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
     }
-    // A half sent to rendering prints its status in white.
-    const report::TextRun* rendering =
-        findRun(*doc, 0, QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA"));
-    ASSERT_NE(rendering, nullptr);
-    EXPECT_EQ(QColor(rendering->color), QColor(Qt::white));
+    // A half sent to rendering prints its status in white, whole: wrapped inside its cell.
+    QStringList rendering;
+    for (const report::TextRun* run : doc->texts(0)) {
+        if (QColor(run->color) == QColor(Qt::white) && run->text != QStringLiteral("MATURAÇÃO")) {
+            rendering << run->text;
+        }
+    }
+    EXPECT_EQ(rendering.join(u' '), QStringLiteral("CONDENADO GRAX POR CONTAMINACAO EXTENSA DA CARCACA"));
     // A total row per lot: lot 1 has six halves, lot 2 one.
     EXPECT_EQ(first.count(QStringLiteral("TOTAL:")), 2);
     EXPECT_TRUE(first.contains(QStringLiteral("6")));

@@ -237,6 +237,75 @@ TEST_F(R08ScreenTest, ConversionErrorsNameTheFieldAndPutTheFocusBackOnIt) {
     }
 }
 
+TEST_F(R08ScreenTest, ListsTakeOneValuePerLineByKeyboard) {
+    // Ctrl+Enter starts a new line; Enter keeps the window's rule and goes to the next field.
+    window->edtCamara->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->edtCamara, QStringLiteral("101"));
+    QTest::keyClick(window->edtCamara, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(window->edtCamara, QStringLiteral("102"));
+    EXPECT_EQ(window->edtCamara->toPlainText(), QStringLiteral("101\n102"));
+    EXPECT_EQ(QApplication::focusWidget(), window->edtCamara);
+
+    // A list entered again gets its caret on a fresh line: typing adds a value, never glues digits.
+    window->edtLote->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(window->edtLote, QStringLiteral("1"));
+    QTest::keyClick(window->edtLote, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), window->edtCamara);
+    QTest::keyClicks(window->edtCamara, QStringLiteral("2"));
+    EXPECT_EQ(window->edtCamara->toPlainText(), QStringLiteral("101\n102\n2"));
+    EXPECT_EQ(window->edtLote->toPlainText(), QStringLiteral("1"));
+    EXPECT_TRUE(window->lblUmValorPorLinha->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty());
+}
+
+TEST_F(R08ScreenTest, EveryActionOnTheDateRefusesAnImpossibleOneOnce) {
+    // The field not left: a picker's button takes no focus, yet the date is refused, once.
+    for (QToolButton* button : {window->btnLote, window->btnCamara}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QCoreApplication::processEvents();  // the clerk's next action comes in an event of its own
+        messages.clear();
+        typeOverDate(QStringLiteral("31/02/2026"));
+        ui::CloseDialogHelper noPicker;
+        button->click();
+        EXPECT_FALSE(noPicker.handled());
+        ASSERT_EQ(messages.messages().size(), 1);
+        EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Data do Abate: '31/02/2026' não é uma data válida."));
+        EXPECT_EQ(QApplication::focusWidget(), &date());
+    }
+    // A year out of 1900-2099 is no date either.
+    messages.clear();
+    typeOverDate(QStringLiteral("01/01/1312"));
+    QTest::keyClick(&date(), Qt::Key_Tab);
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).text, QStringLiteral("Data do Abate: '01/01/1312' não é uma data válida."));
+
+    // A blank date: the chamber picker names the field as the lot picker does.
+    messages.clear();
+    window->setDataAbate(QDate());
+    ui::CloseDialogHelper noPicker;
+    window->btnCamara->click();
+    EXPECT_FALSE(noPicker.handled());
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().at(0).kind, ui::MessageKind::Warning);
+    EXPECT_EQ(messages.messages().at(0).text,
+              QStringLiteral("Atenção! Informe a Data do Abate antes de informar a Câmara. "));
+}
+
+TEST_F(R08ScreenTest, ADialogOpeningLeavesTheStatusLabelsAlone) {
+    ASSERT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    window->edtLote->setFocus(Qt::TabFocusReason);
+    ui::CloseDialogHelper cancel({}, QDialog::Rejected);
+    QTest::keyClick(window->edtLote, Qt::Key_F3);
+    ASSERT_TRUE(cancel.handled());
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    // Left by the user, the blank list says so.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->edtLote->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->edtLote, Qt::Key_Tab);
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
+}
+
 TEST_F(R08ScreenTest, StatusLabelsShowTheirWholeText) {
     for (QLabel* label : {window->lblDestinos, window->txtLote, window->txtCamara}) {
         SCOPED_TRACE(label->objectName().toStdString());

@@ -76,7 +76,7 @@ QStringList inkInTheMargins(const QString& pdf, const QString& dir) {
 
 class DemoPagesTest : public ::testing::TestWithParam<DemoCase> {};
 
-TEST_P(DemoPagesTest, KeepTheMarginsNameTheChamberOnEveryPageAndRepeatTheSummaryHeadings) {
+TEST_P(DemoPagesTest, KeepTheMarginsNameTheChamberOnEveryPageAndHeadOnlyTheSummaryRows) {
     const DemoCase& c = GetParam();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("R08.pdf"));
@@ -90,8 +90,11 @@ TEST_P(DemoPagesTest, KeepTheMarginsNameTheChamberOnEveryPageAndRepeatTheSummary
     static const QRegularExpression continued(QStringLiteral("Câmara:\\s+(\\S.*?) \\(continuação\\)"));
     const QStringList pages = pdftext::text(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_GT(pages.size(), 2);
+    // The summary's headings top the pages of its rows; the pages after them
+    // hold legends (or the signatures) without headings.
     QString chamber;
     int summaryPages = 0;
+    bool rowsEnded = false;
     for (int page = 0; page < pages.size(); ++page) {
         const QString& text = pages[page];
         if (const auto m = header.match(text); m.hasMatch()) {
@@ -101,9 +104,17 @@ TEST_P(DemoPagesTest, KeepTheMarginsNameTheChamberOnEveryPageAndRepeatTheSummary
             EXPECT_EQ(m.captured(1), chamber) << "page " << page + 1;
         } else {
             ++summaryPages;
-            EXPECT_TRUE(text.contains(QStringLiteral("Motivo Desclassificação")) &&
-                        text.contains(QStringLiteral("Desclassificadas")))
-                << "page " << page + 1 << " names no chamber and has no summary headings";
+            const bool headings = text.contains(QStringLiteral("Motivo Desclassificação")) &&
+                                  text.contains(QStringLiteral("Desclassificadas"));
+            if (headings) {
+                EXPECT_FALSE(rowsEnded) << "page " << page + 1 << ": summary headings after the rows ended";
+            } else {
+                EXPECT_GT(summaryPages, 1) << "page " << page + 1 << ": the summary starts without its headings";
+                EXPECT_TRUE(text.contains(QStringLiteral("Legenda")) ||
+                            text.contains(QStringLiteral("Inspetor da Rastreabilidade")))
+                    << "page " << page + 1 << " names no chamber and holds neither summary rows nor legends";
+                rowsEnded = true;
+            }
         }
     }
     EXPECT_GT(summaryPages, 0);

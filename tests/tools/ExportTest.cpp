@@ -3,6 +3,7 @@
 // module), the archival PDF and its bookmarks (qpdf, poppler), the check of an
 // archive against the database, and the preview's save, which writes what
 // r08-report writes.
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
@@ -279,6 +280,20 @@ TEST_P(ExportRunTest, WorkbookAndCsvHoldTheHalvesTheReportRead) {
         rowsOf(sheet(book, QStringLiteral("Parâmetros")).value(QStringLiteral("rows")));
     EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Impressão digital"), read.fingerprint}));
     EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Data do Abate"), kDay}));
+    // The line as the pages print it; the slaughter date and the emission moment typed as dates.
+    EXPECT_TRUE(parameters.contains(QStringList{QStringLiteral("Linha Produção"), QStringLiteral("10 - Abate Bovinos")}));
+    const QList<QStringList> parameterTypes =
+        rowsOf(sheet(book, QStringLiteral("Parâmetros")).value(QStringLiteral("types")));
+    for (const QString& name : {QStringLiteral("Data do Abate"), QStringLiteral("Emissão")}) {
+        const auto row = std::find_if(parameters.begin(), parameters.end(),
+                                      [&](const QStringList& r) { return r.value(0) == name; });
+        ASSERT_NE(row, parameters.end()) << name.toStdString();
+        EXPECT_EQ(parameterTypes.value(int(row - parameters.begin())).value(1), QStringLiteral("d")) << name.toStdString();
+    }
+    // The summary's filter covers its rows, not the totals row below them.
+    const QString summaryFilter = sheet(book, QStringLiteral("Resumo")).value(QStringLiteral("autoFilter")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^A1:[A-Z]+%1$").arg(summary.size() - 1)).match(summaryFilter).hasMatch())
+        << summaryFilter.toStdString();
     EXPECT_TRUE(parameters.last().value(1).startsWith(QStringLiteral("r08-report "))) << parameters.last().join(u';').toStdString();
 }
 
@@ -475,14 +490,14 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
     const QString archived = write({}, QStringLiteral("ferramenta.pdf"));
     const QString saved = dir.filePath(QStringLiteral("visualizacao.pdf"));
     const QString savedBook = dir.filePath(QStringLiteral("visualizacao.xlsx"));
-    QString proposed;
+    QStringList proposed;
 
     {
         FixtureWindow fixture;
         ui::CloseDialogHelper helper([&](QDialog&) {
             for (const QString& target : {saved, savedBook}) {
                 CF_Preview7->setFileNameChooser([&](QWidget*, const QString& suggested) {
-                    proposed = suggested;
+                    proposed.append(suggested);
                     return target;
                 });
                 CF_Preview7->B_SalvaPDF->click();
@@ -494,8 +509,9 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
         EXPECT_TRUE(fixture.messages.messages().isEmpty());
     }
 
-    EXPECT_EQ(proposed, QDir(core::documentsFolder())
-                            .filePath(QStringLiteral("R08-linha10-14-12-2026.pdf")));
+    // The first save starts in the documents folder, the next where the first went.
+    EXPECT_EQ(proposed, QStringList({QDir(core::documentsFolder()).filePath(QStringLiteral("R08-linha10-14-12-2026.pdf")),
+                                     dir.filePath(QStringLiteral("R08-linha10-14-12-2026.pdf"))}));
     const QStringList fromTool = evidenceFields(archived);
     EXPECT_GT(fromTool.size(), 20);
     EXPECT_EQ(evidenceFields(saved), fromTool);

@@ -87,7 +87,7 @@ void BandLayout::measure(Placed& p) {
             p.lineHeight = m_measure.line(text.font()).height;
             if (text.late() != LateText::None) {
                 p.lines = QStringList{QString()};
-            } else if (text.wordWrap()) {
+            } else if (text.wordWrap() || text.wrapToFit()) {
                 p.lines = m_measure.wrap(text.font(), value, item.rect().width());
                 if (text.maxLines() > 0 && p.lines.size() > text.maxLines()) {
                     p.lines = elide(text, p.lines.mid(0, text.maxLines()));
@@ -97,7 +97,9 @@ void BandLayout::measure(Placed& p) {
                     value.contains(QLatin1Char('\n')) ? value.split(QLatin1Char('\n')) : QStringList{value};
             }
             const double needed = double(p.lines.size()) * p.lineHeight;
-            if (text.stretch()) {
+            if (text.wrapToFit()) {
+                p.height = std::max(designHeight, needed);
+            } else if (text.stretch()) {
                 p.height = std::max(designHeight, needed);
                 p.linesSplit = text.wordWrap() && p.lines.size() > 1;
             } else if (needed > designHeight + kEps && p.lines.size() > 1) {

@@ -32,6 +32,9 @@ struct Block {
     double blankFrom = -1;
     // Never starts a column alone: the block before it goes with it (a group footer).
     bool keepWithPrevious = false;
+    // Brings no column header to a column or page of its own (a summary band:
+    // the headings head rows, not totals, legends or signatures carried over).
+    bool withoutColumnHeader = false;
 
     void add(DrawItem item, bool stretch = false);
     // Adds another block's items and break offsets, moved by (dx, dy).

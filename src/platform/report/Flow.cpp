@@ -65,10 +65,10 @@ void Flow::begin() {
     m_row = 0;
     seek(0);
     m_sink.begin(m_report);
-    // A subreport without rows prints nothing at all; the main report still
-    // prints its title and summary.
+    // A subreport without rows prints nothing at all, unless it says otherwise;
+    // the main report still prints its title and summary.
     const bool isChild = dynamic_cast<ChildReport*>(&m_report) != nullptr;
-    if (isChild && rowCount() == 0) {
+    if (isChild && rowCount() == 0 && !m_report.printWithoutRows()) {
         m_phase = Phase::Done;
         m_steps.push_back([this] { m_sink.end(); });
         return;

@@ -19,6 +19,7 @@ BlockExtent extentOf(const Block& block) {
     }
     extent.blankFrom = block.blankFrom;
     extent.keepWithPrevious = block.keepWithPrevious;
+    extent.withoutColumnHeader = block.withoutColumnHeader;
     return extent;
 }
 
@@ -79,6 +80,9 @@ public:
     void place(Block block, BandType type) override {
         m_engine.takePendingOutline(block);
         block.keepWithPrevious = type == BandType::GroupFooter;
+        // The column headings head rows: a summary carried onto a page of its
+        // own (legends, a signature) goes without them.
+        block.withoutColumnHeader = type == BandType::Summary;
         if (m_grid && type == BandType::Detail) {
             if (auto row = m_grid->add(std::move(block))) {
                 deliver(std::move(*row), type);

@@ -72,11 +72,15 @@ void Paginator::popLevel() {
     }
 }
 
+std::size_t Paginator::headedLevels() const {
+    return m_withoutHeader && !m_levels.empty() ? m_levels.size() - 1 : m_levels.size();
+}
+
 double Paginator::pendingHeight() const {
     double h = 0;
-    for (const Level& l : m_levels) {
-        if (l.headerPending) {
-            h += l.columns.headerHeight;
+    for (std::size_t i = 0; i < headedLevels(); ++i) {
+        if (m_levels[i].headerPending) {
+            h += m_levels[i].columns.headerHeight;
         }
     }
     return h;
@@ -84,8 +88,8 @@ double Paginator::pendingHeight() const {
 
 double Paginator::freshPageCapacity() const {
     double headers = 0;
-    for (const Level& l : m_levels) {
-        headers += l.columns.headerHeight;
+    for (std::size_t i = 0; i < headedLevels(); ++i) {
+        headers += m_levels[i].columns.headerHeight;
     }
     // The next page's header is not laid out yet; this one's is the best guess.
     return m_bottom - m_bodyTop - headers;
@@ -95,7 +99,7 @@ double Paginator::nextPlaceCapacity() const {
     if (!m_levels.empty()) {
         const Level& l = m_levels.back();
         if (size_t(l.column) + 1 < l.columns.xs.size()) {
-            return m_bottom - l.top - l.columns.headerHeight;
+            return m_bottom - l.top - (m_withoutHeader ? 0 : l.columns.headerHeight);
         }
     }
     return freshPageCapacity();
@@ -118,7 +122,7 @@ void Paginator::emitPendingHeaders(size_t levels) {
 
 void Paginator::putSlice(int block, double from, double to, std::vector<Slice>& out) {
     if (to - from > kEps) {
-        emitPendingHeaders(m_levels.size());
+        emitPendingHeaders(headedLevels());
     }
     Slice s;
     s.block = block;
@@ -220,6 +224,12 @@ void Paginator::takePendingBreak() {
 }
 
 void Paginator::placeOne(const BlockExtent& block, int index, std::vector<Slice>& out) {
+    m_withoutHeader = block.withoutColumnHeader;
+    placeSlices(block, index, out);
+    m_withoutHeader = false;
+}
+
+void Paginator::placeSlices(const BlockExtent& block, int index, std::vector<Slice>& out) {
     const double h = block.height;
     if (h <= kEps) {
         putSlice(index, 0, h, out);

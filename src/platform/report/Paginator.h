@@ -24,6 +24,9 @@ struct BlockExtent {
     // In a unit, it never starts a column alone: the block before it goes
     // with it (a group footer with its group's last row).
     bool keepWithPrevious = false;
+    // The column header of the innermost level is not placed for it: a column
+    // it starts has no header (what is carried over below a report's rows).
+    bool withoutColumnHeader = false;
 };
 
 // Columns that a report fills down and then across: their left edges on the
@@ -54,7 +57,8 @@ struct Slice {
 // opens no empty page.
 // Columns nest in levels (a report's columns inside its parent's); the column
 // header of every level is placed lazily, when the first content of a column
-// arrives, so a column that gets nothing gets no header.
+// arrives, so a column that gets nothing gets no header, and one that gets
+// only blocks without it (a summary carried over) gets none either.
 class Paginator {
 public:
     class Listener {
@@ -105,6 +109,9 @@ private:
     };
 
     void placeOne(const BlockExtent& block, int index, std::vector<Slice>& out);
+    void placeSlices(const BlockExtent& block, int index, std::vector<Slice>& out);
+    // The levels whose pending headers the block being placed brings.
+    std::size_t headedLevels() const;
     double breakAt(const BlockExtent& block, double from, double avail) const;
     void moveOnUnlessFits(double height);
     static double forcedCut(const BlockExtent& block, double from, double cut);
@@ -126,6 +133,8 @@ private:
     double m_bodyTop = 0;
     bool m_pageHasBody = false;
     bool m_breakPending = false;
+    // The block being placed brings no header of the innermost level.
+    bool m_withoutHeader = false;
 };
 
 // The report's page leaves no room for its body (a page header taller than the page, say).

@@ -141,6 +141,11 @@ public:
     Pipeline* dataPipeline() const { return m_pipeline; }
     void setDataPipeline(Pipeline* pipeline) { m_pipeline = pipeline; }
 
+    // A child report without rows prints nothing, unless it prints its title
+    // and summary then (a section that says it found nothing).
+    bool printWithoutRows() const { return m_printWithoutRows; }
+    void setPrintWithoutRows(bool on) { m_printWithoutRows = on; }
+
     // Bands are created on first use.
     Band& title() { return band(BandType::Title); }
     Band& columnHeader() { return band(BandType::ColumnHeader); }
@@ -184,6 +189,7 @@ public:
 private:
     QString m_name;
     Pipeline* m_pipeline = nullptr;
+    bool m_printWithoutRows = false;
     std::vector<std::unique_ptr<Band>> m_bands;  // indexed by BandType
     std::vector<std::unique_ptr<Group>> m_groups;
     int m_columnCount = 1;

@@ -91,7 +91,11 @@ struct PrintContext {
 // An item that prints text in a font and colour, aligned in its box
 // (horizontally left, centre or right; vertically top, centre or bottom).
 // With wordWrap the text breaks into lines at the box's width; with stretch
-// the box grows downward to hold all lines (a memo).
+// the box grows downward to hold all lines (a memo), which a page or column
+// break may part. With wrapToFit a text that does not fit its box wraps inside
+// it and the box grows to hold its lines, kept together: the cell of a list's
+// row, never cut, never spilled over its neighbours, the row growing to its
+// tallest cell (and the frames that stretch with the row growing with it).
 class TextItem : public Item {
 public:
     using Item::Item;
@@ -109,6 +113,8 @@ public:
     void setWordWrap(bool on) { m_wordWrap = on; }
     bool stretch() const { return m_stretch; }
     void setStretch(bool on) { m_stretch = on; }
+    bool wrapToFit() const { return m_wrapToFit; }
+    void setWrapToFit(bool on) { m_wrapToFit = on; }
     // A wrapped text of more lines shows only that many (0: no limit), the last
     // one ending in the elision text.
     int maxLines() const { return m_maxLines; }
@@ -126,6 +132,7 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignTop;
     bool m_wordWrap = false;
     bool m_stretch = false;
+    bool m_wrapToFit = false;
     int m_maxLines = 0;
     QString m_elision = QStringLiteral("…");
 };

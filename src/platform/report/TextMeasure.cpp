@@ -5,6 +5,22 @@ namespace report {
 namespace {
 constexpr double kMmPerUnit = 1 / kTextUnitsPerMm;
 constexpr int kWidthCacheLimit = 20000;
+
+// "9501,9502,95010" as "9501,", "9502,", "95010": where a word may wrap.
+QStringList splitAfterCommas(const QString& word) {
+    QStringList parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        if (word[i] == QLatin1Char(',')) {
+            parts << word.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    }
+    if (start < word.size()) {
+        parts << word.mid(start);
+    }
+    return parts;
+}
 }  // namespace
 
 struct TextMeasure::Entry {
@@ -112,15 +128,26 @@ QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double
                 currentWidth = leadWidth + w;
                 continue;
             }
-            // A word wider than the line: cut it where it no longer fits.
+            // A word wider than the line (a list of codes): cut it after its commas,
+            // and inside a piece only where the piece alone is wider than the line.
             QString piece;
-            for (const QChar c : lead + word) {
-                const QString longer = piece + c;
-                if (!piece.isEmpty() && this->width(font, longer) > width) {
+            for (const QString& part : splitAfterCommas(lead + word)) {
+                if (this->width(font, piece + part) <= width) {
+                    piece += part;
+                    continue;
+                }
+                if (!piece.isEmpty()) {
                     lines << piece;
-                    piece = QString(c);
-                } else {
-                    piece = longer;
+                    piece.clear();
+                }
+                for (const QChar c : part) {
+                    const QString longer = piece + c;
+                    if (!piece.isEmpty() && this->width(font, longer) > width) {
+                        lines << piece;
+                        piece = QString(c);
+                    } else {
+                        piece = longer;
+                    }
                 }
             }
             current = piece;

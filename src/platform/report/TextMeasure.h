@@ -30,8 +30,9 @@ public:
 
     const LineMetrics& line(const FontStyle& font);
     double width(const FontStyle& font, const QString& text);
-    // Breaks text into lines no wider than width: at blanks where possible,
-    // inside a word only when the word alone is wider; line breaks in the text
+    // Breaks text into lines no wider than width: at blanks where possible; a
+    // word alone wider than the line after its commas (a list of codes), and
+    // inside a piece only where the piece alone is wider; line breaks in the text
     // are kept, and so are blanks, except at the end of a line and where it wraps.
     // An empty text gives no lines.
     QStringList wrap(const FontStyle& font, const QString& text, double width);

@@ -14,6 +14,10 @@ namespace ui {
 namespace {
 const QString kFormat = QStringLiteral("dd/MM/yyyy");
 constexpr int kDigits = 8;
+// A slaughter date in another century is a typing slip (13122026 typed from
+// the year's position gives 15/12/1312), refused like an impossible date.
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2099;
 }  // namespace
 
 DateEdit::DateEdit(QWidget* parent) : QLineEdit(parent) {
@@ -46,7 +50,8 @@ QDate DateEdit::date() const {
     if (digits().size() != kDigits) {
         return QDate();
     }
-    return QDate::fromString(text(), kFormat);
+    const QDate typed = QDate::fromString(text(), kFormat);
+    return typed.year() >= kFirstYear && typed.year() <= kLastYear ? typed : QDate();
 }
 
 void DateEdit::setDate(const QDate& date) {
@@ -82,11 +87,17 @@ void DateEdit::showCalendar() {
     m_calendar->setFocus(Qt::PopupFocusReason);
 }
 
-void DateEdit::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
+void DateEdit::selectForTyping() {
     if (state() == State::Blank) {
         setCursorPosition(0);
+    } else {
+        selectAll();
     }
+}
+
+void DateEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    selectForTyping();
 }
 
 void DateEdit::focusOutEvent(QFocusEvent* event) {
@@ -99,10 +110,15 @@ void DateEdit::focusOutEvent(QFocusEvent* event) {
 
 void DateEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    // A click anywhere in a blank field types from its first digit.
-    if (state() == State::Blank) {
-        setCursorPosition(0);
-    }
+    // A click would leave the caret inside the date, where typing overwrites
+    // part of it (14/12/2026 becoming 14/12/2131).
+    selectForTyping();
+}
+
+void DateEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double-click would select one word of the date ("2026").
+    QLineEdit::mouseDoubleClickEvent(event);
+    selectForTyping();
 }
 
 void DateEdit::keyPressEvent(QKeyEvent* event) {

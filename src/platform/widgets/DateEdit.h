@@ -10,9 +10,11 @@ namespace ui {
 // A date typed as "dd/mm/yyyy" through a mask, with a calendar to pick from
 // (the button at its right, Alt+Down or F4). It holds what the user typed and
 // never changes it on its own: a blank field stays blank (no date), an
-// impossible or unfinished date stays as typed and reads as invalid until the
-// user mends it. Typing over a selection replaces it; typing into a blank field
-// starts at its first digit wherever it was clicked.
+// impossible or unfinished date, or one outside the years 1900 to 2099, stays
+// as typed and reads as invalid until the user mends it. A click, a
+// double-click or the focus arriving selects the whole date, so that a date
+// typed replaces it; typing into a blank field starts at its first digit
+// wherever it was clicked.
 class DateEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -39,10 +41,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString digits() const;
+    // The whole date selected, or the caret at the first digit of a blank field.
+    void selectForTyping();
 
     QCalendarWidget* m_calendar = nullptr;
 };

@@ -17,15 +17,18 @@ MessageRecorder::~MessageRecorder() {
 }
 
 void showMessage(MessageKind kind, const QString& text, QWidget* parent) {
+    QWidget* owner = parent ? parent : QApplication::activeWindow();
+    // The window's title, not the host program's name.
+    const QString windowTitle = owner ? owner->window()->windowTitle() : QString();
+    const QString title = windowTitle.isEmpty() ? QApplication::applicationDisplayName() : windowTitle;
     if (g_recorder) {
-        g_recorder->m_messages.append({kind, text});
+        g_recorder->m_messages.append({kind, text, title});
         return;
     }
     QMessageBox box(kind == MessageKind::Information ? QMessageBox::Information
                     : kind == MessageKind::Warning   ? QMessageBox::Warning
                                                      : QMessageBox::Critical,
-                    QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    parent ? parent : QApplication::activeWindow());
+                    title, text, QMessageBox::Ok, owner);
     box.exec();
 }
 

@@ -9,7 +9,8 @@ namespace ui {
 
 enum class MessageKind { Information, Warning, Error };
 
-// The standard message box: a type icon, the text and one OK button. Modal.
+// The standard message box: a type icon, the text and one OK button. Modal,
+// titled as the window it speaks for (the parent's, or else the active one).
 void showMessage(MessageKind kind, const QString& text, QWidget* parent = nullptr);
 
 // The application's error box for an error that ended an event handler.
@@ -22,6 +23,7 @@ public:
     struct Message {
         MessageKind kind;
         QString text;
+        QString title;
     };
     MessageRecorder();
     ~MessageRecorder();

@@ -256,13 +256,11 @@ void halvesList(Report& ppRel, const Pipelines& p, const Variant& v) {
         box(*cell, status ? QStringLiteral("ppShape45") : QStringLiteral("ppShapeCelula%1").arg(i),
             QRectF(x, 0, c.width, kHalfRowHeight))
             ->setStretchWithParent(true);
-        DBText* value =
-            field(*cell, status ? QStringLiteral("ppDBText4") : QStringLiteral("ppDBTextCelula%1").arg(i),
-                  QRectF(x + 0.5, 0.2, c.width - 1, 3), p.halves, c.fieldName, font(7), c.align);
-        if (status && v.statusWraps) {
-            value->setWordWrap(true);
-            value->setStretch(true);
-        }
+        // A value wider than its cell (eight anomaly codes, a long destination list)
+        // wraps inside it and the row grows: never cut, never over its neighbours.
+        field(*cell, status ? QStringLiteral("ppDBText4") : QStringLiteral("ppDBTextCelula%1").arg(i),
+              QRectF(x + 0.5, 0.2, c.width - 1, 3), p.halves, c.fieldName, font(7), c.align)
+            ->setWrapToFit(true);
         x += c.width;
     }
 
@@ -383,7 +381,8 @@ void summary(Report& ppRel, const Pipelines& p) {
         if (c.memo) {
             memo(*cell, c.itemName, valueBox, p.summary, c.fieldName, font(), c.align);
         } else {
-            field(*cell, c.itemName, valueBox, p.summary, c.fieldName, font(), c.align);
+            // The other cells wrap too where their value is wider (a long chamber caption).
+            field(*cell, c.itemName, valueBox, p.summary, c.fieldName, font(), c.align)->setWrapToFit(true);
         }
         // The totals row: a box under every column, the sums under the last three.
         box(*foot, QStringLiteral("ppShapeTotal%1").arg(i), QRectF(x, 0, c.width, totalsRowHeight));
@@ -479,9 +478,12 @@ SubReport* addConciliacao(Report& ppRel, Pipeline* pipeline) {
     ChildReport& child = sub->report();
     child.setName(QStringLiteral("ppChildReportConciliacao"));
     child.setDataPipeline(pipeline);
+    // A complete day has no rows, and its counts are the news.
+    child.setPrintWithoutRows(true);
 
     Band& title = child.title();
-    title.setHeight(titleHeight + 2 * line + 1);
+    title.setHeight(titleHeight + 3 * line + 1);
+    title.setOutlineCaption(QStringLiteral("Conciliação"));
     box(title, QStringLiteral("ppShapeConciliacao"), QRectF(0, 0, kWidth, titleHeight), kSilver);
     label(title, QStringLiteral("ppLabelConciliacao"), QRectF(2, 0.8, kWidth - 4, 4.5),
           QStringLiteral("Conciliação"), font(9, true));
@@ -489,6 +491,10 @@ SubReport* addConciliacao(Report& ppRel, Pipeline* pipeline) {
           QString(), font(8, true));
     label(title, QStringLiteral("ppLabelConciliacaoCompleta"),
           QRectF(2, titleHeight + 1 + line, kWidth - 4, 4), QString());
+    // Last, so that hidden it leaves no gap.
+    label(title, QStringLiteral("ppLabelConciliacaoAlcance"), QRectF(2, titleHeight + 1 + 2 * line, kWidth - 4, 4),
+          kConciliacaoAlcance)
+        ->setVisible(false);
 
     // Lot, sequence, band and SISBOV columns of a half; a warning's text spans them.
     struct Column {
@@ -525,6 +531,13 @@ SubReport* addConciliacao(Report& ppRel, Pipeline* pipeline) {
     end.setHeight(1);
     rule(end, QStringLiteral("ppLineConciliacaoFim"), QRectF(0, 0.5, kWidth, 0), Line::Position::Top);
     return sub;
+}
+
+void setConciliacaoAlcance(Report& ppRel, bool filtrosNaTela) {
+    ppRel.find<SubReport>(QStringLiteral("ppSubReportConciliacao"))
+        ->report()
+        .findItem(QStringLiteral("ppLabelConciliacaoAlcance"))
+        ->setVisible(filtrosNaTela);
 }
 
 void build(Report& ppRel, const Pipelines& pipelines, const Variant& variant) {

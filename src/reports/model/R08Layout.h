@@ -41,8 +41,7 @@ struct Variant {
     // Lot grid. Three-digit lots need 5.2 mm at 7 points.
     int lotColumns = 20;
     double lotColumnWidth = 5.2;
-    // Halves list.
-    bool statusWraps = false;
+    // Halves list (every cell of both versions wraps a value wider than it).
     bool keepLotsTogether = false;
 };
 
@@ -66,16 +65,25 @@ report::SubReport* addLegend(report::Band& band, const LegendNames& names, doubl
 report::SubReport* addConformeParaLegend(report::Report& ppRel, report::Pipeline* pipeline);
 
 // The "Conciliação" section (ppSubReportConciliacao), after the summary and its
-// legends and hidden until the window shows it: a title with the day's counts
-// (ppLabelConciliacaoTotais) and, when nothing is missing, the line
-// ppLabelConciliacaoCompleta; then one group per reason (GRUPO) of rows with a
-// lot, sequence, band and SISBOV under their captions (CAP_...), and the
-// warnings, one TEXTO each.
+// legends and hidden until the window shows it; shown, it prints even without
+// rows, under an entry "Conciliação" of the outline (and of the PDF's
+// bookmarks): a title with the day's counts (ppLabelConciliacaoTotais), when
+// nothing is missing the line ppLabelConciliacaoCompleta, and when the screen
+// filters the map the line ppLabelConciliacaoAlcance (setConciliacaoAlcance);
+// then one group per reason (GRUPO) of rows with a lot, sequence, band and
+// SISBOV under their captions (CAP_...), and the warnings, one TEXTO each.
 inline const QStringList kConciliacaoFields = {QStringLiteral("GRUPO"),      QStringLiteral("CAP_LOTE"),
                                                QStringLiteral("CAP_SEQ"),    QStringLiteral("CAP_BANDA"),
                                                QStringLiteral("CAP_SISBOV"), QStringLiteral("LOTE"),
                                                QStringLiteral("SEQ"),        QStringLiteral("BANDA"),
                                                QStringLiteral("SISBOV"),     QStringLiteral("TEXTO")};
 report::SubReport* addConciliacao(report::Report& ppRel, report::Pipeline* pipeline);
+
+// The section counts the whole line and day whatever the screen's filters:
+// with filters set (Habilitação, Lote, Câmara), one line says so.
+void setConciliacaoAlcance(report::Report& ppRel, bool filtrosNaTela);
+inline const QString kConciliacaoAlcance = QStringLiteral(
+    "Esta conciliação abrange toda a linha de produção no dia do abate, não apenas "
+    "as habilitações, lotes e câmaras filtrados na tela.");
 
 }  // namespace r08layout

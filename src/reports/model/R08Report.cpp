@@ -435,9 +435,10 @@ void R08Report::preencherConciliacao() {
                          .arg(c.esperadas)
                          .arg(c.impressas)
                          .arg(c.naoImpressas.size()));
-    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
-        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
-                                  : QString());
+    auto* completa = child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"));
+    completa->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.") : QString());
+    completa->setVisible(c.completa());
+    r08layout::setConciliacaoAlcance(ppRel, m_tela.filtrada());
 
     std::vector<QList<QVariant>> rows;
     auto contagem = [](const QString& caption, qsizetype n) {

@@ -23,7 +23,6 @@ r08layout::Variant layoutVersao6() {
     v.countRightAligned = true;
     v.lotColumns = 8;
     v.lotColumnWidth = 5.033;
-    v.statusWraps = true;
     v.keepLotsTogether = true;
     return v;
 }

@@ -149,8 +149,7 @@ QString proposedFileName(double linha, const QDate& dataAbate, const QString& su
 }
 
 QString proposedFilePath(double linha, const QDate& dataAbate, const QString& suffix) {
-    return QDir(core::documentsFolder())
-        .filePath(proposedFileName(linha, dataAbate, suffix));
+    return QDir(core::saveFolder()).filePath(proposedFileName(linha, dataAbate, suffix));
 }
 
 report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator) {

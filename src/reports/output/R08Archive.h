@@ -56,7 +56,7 @@ Screen screenOf(const Identification& id);
 
 // "R08-linha<line>-<dd-mm-aaaa>.<suffix>".
 QString proposedFileName(double linha, const QDate& dataAbate, const QString& suffix);
-// The same in the user's documents folder.
+// The same in the folder a save dialog starts in (core::saveFolder).
 QString proposedFilePath(double linha, const QDate& dataAbate, const QString& suffix);
 
 // The PDF metadata: the identification as XMP fields under the report's own

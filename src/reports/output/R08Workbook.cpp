@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QHash>
 #include <QIODevice>
 #include <QTemporaryDir>
 
@@ -65,7 +66,10 @@ double widthOf(const QVariant& value) {
     }
 }
 
-lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table, const Formats& formats) {
+// `trailingRows`: rows at the end that the header's filter leaves out (a totals
+// row, which sorting must not move among the data).
+lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table, const Formats& formats,
+                     int trailingRows = 0) {
     lxw_worksheet* sheet = workbook_add_worksheet(book, name.toUtf8().constData());
     if (!sheet) {
         return LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -88,14 +92,23 @@ lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c], kMaxWidth), nullptr);
     }
     worksheet_freeze_panes(sheet, 1, 0);
-    return worksheet_autofilter(sheet, 0, 0, lxw_row_t(table.rows.size()), lxw_col_t(table.headers.size() - 1));
+    const int filtered = std::max(0, int(table.rows.size()) - trailingRows);
+    return worksheet_autofilter(sheet, 0, 0, lxw_row_t(filtered), lxw_col_t(table.headers.size() - 1));
 }
 
-Table parameterTable(const Identification& id, const QString& creator) {
+// The parameters as the archive words them, but typed: the slaughter date and
+// the emission moment are dates, and the line reads as the page header prints it.
+Table parameterTable(const R08Record& record, const Identification& id, const QString& creator) {
+    const QVariant printedLine = record.master().value(0, QStringLiteral("DESCRICAO_LINHA"));
+    const QHash<QString, QVariant> typed = {
+        {QStringLiteral("Linha Produção"), printedLine.isNull() ? QVariant(id.linhaDescricao) : printedLine},
+        {QStringLiteral("Data do Abate"), id.dataAbate},
+        {QStringLiteral("Emissão"), id.geradoEm},
+    };
     Table table;
     table.headers = {QStringLiteral("Parâmetro"), QStringLiteral("Valor")};
     for (const auto& [name, value] : parameterRows(id)) {
-        table.rows.append({name, value});
+        table.rows.append({name, typed.value(name, value)});
     }
     table.rows.append({QStringLiteral("Gerado por"), creator});
     return table;
@@ -127,10 +140,11 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
     lxw_error e = writeSheet(book, QStringLiteral("Meias Carcaças"), record.halvesTable(id.exibirConformePara),
                              formats);
     if (!e) {
-        e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.exibirConformePara), formats);
+        e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.exibirConformePara), formats,
+                       1);
     }
     if (!e) {
-        e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(id, creator), formats);
+        e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(record, id, creator), formats);
     }
     const lxw_error closed = workbook_close(book);
     if (e || closed) {

@@ -5,12 +5,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 #include "C_PesquisaGlobal7Report.h"
@@ -31,6 +35,44 @@ constexpr int kClientWidth = 508, kClientHeight = 435;
 
 const QString kTodas = QStringLiteral("<Todas>");
 const QString kTodos = QStringLiteral("<Todos>");
+
+bool isCtrlEnter(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & Qt::ControlModifier);
+}
+
+// Focus that moves because the user went to or from the control, not because a
+// window or a pop-up came or went.
+bool deixadoPeloUsuario(const QFocusEvent* event) {
+    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+}
+
+// The user moved into the control (keyboard or mouse), not the program.
+bool entradoPeloUsuario(const QFocusEvent* event) {
+    switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Entering a list that holds values: the caret on a fresh empty line at its end,
+// so that typing adds a value instead of gluing digits to the last one.
+void linhaNova(QPlainTextEdit* memo) {
+    if (memo->toPlainText().trimmed().isEmpty()) {
+        return;
+    }
+    QTextCursor cursor = memo->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.block().text().trimmed().isEmpty()) {
+        cursor.insertBlock();
+    }
+    memo->setTextCursor(cursor);
+}
 
 QLabel* newLabel(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
     auto* l = new QLabel(caption, parent);
@@ -133,6 +175,14 @@ void TF_RMapeamentoCamaraResfriamentoV7::buildControls() {
         pickerButton(area, "btnCamara", QRect(column(2) + memoWidth + 2, memoTop, buttonSize, buttonSize));
     txtCamara->setGeometry(statusBox.translated(column(2), 0));
 
+    lblUmValorPorLinha = newLabel(area, "lblUmValorPorLinha",
+                                  QStringLiteral("Um valor por linha: Ctrl+Enter começa uma nova linha."),
+                                  QRect(column(0), memoTop + memoHeight + 2, kClientWidth - column(0) - 8, 16));
+    lblUmValorPorLinha->setEnabled(false);
+    for (QPlainTextEdit* memo : {edtDestinos, edtLote, edtCamara}) {
+        memo->setToolTip(QStringLiteral("Um valor por linha (Ctrl+Enter: nova linha; F3: pesquisar)"));
+    }
+
     chkExibirConformePara = new QCheckBox(QStringLiteral("Exibir Conforme Para"), area);
     chkExibirConformePara->setObjectName(QStringLiteral("chkExibirConformePara"));
     chkExibirConformePara->setGeometry(left, 230, 200, 20);
@@ -180,6 +230,9 @@ bool TF_RMapeamentoCamaraResfriamentoV7::conferirDataAbate() {
                     QStringLiteral("%1: '%2' não é uma data válida.")
                         .arg(Label2->text(), cxDateEditDataAbate->typedText()),
                     this);
+    // The action that made the field be left runs in this same event: it says nothing more.
+    m_dataRecusadaAgora = true;
+    QTimer::singleShot(0, this, [this] { m_dataRecusadaAgora = false; });
     return false;
 }
 
@@ -192,8 +245,9 @@ void TF_RMapeamentoCamaraResfriamentoV7::cxDateEditDataAbateExit() {
 
 QDate TF_RMapeamentoCamaraResfriamentoV7::dataAbateConferida() {
     if (cxDateEditDataAbate->state() == ui::DateEdit::State::Invalid) {
-        // Leaving the field for a button has just told the user and put the focus back.
-        if (focusWidget() != cxDateEditDataAbate) {
+        // Told once: by leaving the field for this action, or here (a picker's button
+        // takes no focus, so the field may not have been left at all).
+        if (!m_dataRecusadaAgora) {
             conferirDataAbate();
         }
         throw EAbort();
@@ -227,7 +281,14 @@ bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* e
                     btnCamaraClick();
                 }
             });
-        } else if (event->type() == QEvent::FocusOut) {
+        } else if (event->type() == QEvent::KeyPress && isCtrlEnter(static_cast<QKeyEvent*>(event))) {
+            // Enter keeps the window's rule (the next field); Ctrl+Enter starts a new value.
+            memo->textCursor().insertBlock();
+            return true;
+        } else if (event->type() == QEvent::FocusIn && entradoPeloUsuario(static_cast<QFocusEvent*>(event))) {
+            linhaNova(memo);
+        } else if (event->type() == QEvent::FocusOut && deixadoPeloUsuario(static_cast<QFocusEvent*>(event))) {
+            // A dialog opening or the window losing activation is no leaving of the list.
             if (memo == edtDestinos) {
                 edtDestinosExit();
             } else if (memo == edtLote) {
@@ -350,6 +411,11 @@ void TF_RMapeamentoCamaraResfriamentoV7::btnLoteClick() {
 
 void TF_RMapeamentoCamaraResfriamentoV7::btnCamaraClick() {
     const QDate date = dataAbateConferida();
+    if (!date.isValid()) {
+        ui::showMessage(ui::MessageKind::Warning,
+                        QStringLiteral("Atenção! Informe a Data do Abate antes de informar a Câmara. "), this);
+        return;
+    }
     gravarLista(r08::Lista::Camaras);
     pesquisar(edtCamara, r08sql::pickerCamara(m_modelo->codigoEmpresaTexto(), date),
               &TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit);

@@ -50,6 +50,8 @@ public:
     QPlainTextEdit* edtCamara = nullptr;
     QToolButton* btnCamara;
     QLabel* txtCamara;
+    // "Um valor por linha …" under the three lists.
+    QLabel* lblUmValorPorLinha;
     QCheckBox* chkExibirConformePara;
     QCheckBox* chkExibirAssinatura;
     // Adds the day's reconciliation after the legends (unticked by default).
@@ -125,4 +127,6 @@ private:
     bool conferirDataAbate();
 
     std::unique_ptr<r08::R08Report> m_modelo;
+    // The date's refusal was just shown, in the event that is still running.
+    bool m_dataRecusadaAgora = false;
 };
