@@ -576,7 +576,9 @@ SaveOffer TCF_Preview7::saveOffer() const {
     pdf.formats.append({QStringLiteral("Arquivos PDF (*.pdf)"), QStringLiteral("pdf"),
                         [](const report::Document& document, QIODevice& out, QString* error) {
                             return report::finishPdf(
-                                [&](QIODevice* pages) { return report::exportPdf(document, pages); },
+                                [&](QIODevice* pages, const report::PdfPart& part) {
+                                    return report::exportPdf(document, pages, part);
+                                },
                                 document, {}, &out, error);
                         }});
     pdf.proposedFile = [](const QString&) { return defaultPdfFileName(); };

@@ -259,12 +259,12 @@ private:
 TEST_F(DevicesTest, AFinishedPdfReachesItsDeviceWholeOrSaysWhyAndLeavesNoPagesBehind) {
     const QString pages = s_dir->filePath(QStringLiteral("paginas"));
     ASSERT_TRUE(QDir().mkpath(pages));
-    const auto paint = [](QIODevice* out) { return exportPdf(*s_doc, out); };
-    const auto fails = [](QIODevice*) { return false; };
+    const auto paint = [](QIODevice* out, const PdfPart& part) { return exportPdf(*s_doc, out, part); };
+    const auto fails = [](QIODevice*, const PdfPart&) { return false; };
     const TemporaryFolder folder(pages);
     struct Case {
         const char* name;
-        std::function<bool(QIODevice*)> paint;
+        PaintPdfPart paint;
         qint64 room;
         QString error;  // empty: written whole
     };

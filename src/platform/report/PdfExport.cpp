@@ -1,5 +1,8 @@
 #include "PdfExport.h"
 
+#include <algorithm>
+#include <variant>
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -21,7 +24,18 @@ QPageLayout layoutFor(const QSizeF& paper) {
                        QPageLayout::Millimeter);
 }
 
-bool write(const Document& document, QPdfWriter& writer, const std::function<void(int page)>& progress = {}) {
+// Each font's characters, one glyph run apart, in the order given.
+void paintGlyphPage(const Document& document, const DocumentCharacters& characters, QPainter& painter) {
+    ensureFontSubstitutions();
+    for (size_t font = 0; font < characters.size(); ++font) {
+        painter.setFont(toQFont(document.fonts().at(int(font))));
+        for (const char32_t c : characters[font]) {
+            painter.drawText(QPointF(100, 100), QString::fromUcs4(&c, 1));
+        }
+    }
+}
+
+bool write(const Document& document, QPdfWriter& writer, const PdfPart& part = {}) {
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(layoutFor(document.pageSize()));
     // A caller's own title and creator (the exports with metadata) stay.
@@ -36,12 +50,19 @@ bool write(const Document& document, QPdfWriter& writer, const std::function<voi
         return false;
     }
     const double dotsPerMm = kPdfResolution / 25.4;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0) {
+    const int end = part.end < 0 ? document.pageCount() : std::min(part.end, document.pageCount());
+    bool firstPage = true;
+    if (part.glyphPage != nullptr) {
+        paintGlyphPage(document, *part.glyphPage, painter);
+        firstPage = false;
+    }
+    for (int page = part.first; page < end; ++page) {
+        if (!firstPage) {
             writer.newPage();
         }
-        if (progress) {
-            progress(page);
+        firstPage = false;
+        if (part.progress) {
+            part.progress(page);
         }
         paintPage(document, page, painter, dotsPerMm);
     }
@@ -59,9 +80,9 @@ bool exportPdf(const Document& document, const QString& fileName) {
     return ok && file.error() == QFileDevice::NoError;
 }
 
-bool exportPdf(const Document& document, QIODevice* device) {
+bool exportPdf(const Document& document, QIODevice* device, const PdfPart& part) {
     QPdfWriter writer(device);
-    return write(document, writer);
+    return write(document, writer, part);
 }
 
 QString pdfProducer() {
@@ -173,8 +194,44 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     return packet;
 }
 
+DocumentCharacters documentCharacters(const Document& document) {
+    constexpr size_t kCodePoints = 0x110000;
+    std::vector<std::vector<bool>> seen(size_t(document.fonts().size()));
+    for (int page = 0; page < document.pageCount(); ++page) {
+        for (const DrawItem& item : document.page(page).items) {
+            const auto* run = std::get_if<TextRun>(&item);
+            if (run == nullptr) {
+                continue;
+            }
+            std::vector<bool>& font = seen[run->font];
+            if (font.empty()) {
+                font.resize(kCodePoints);
+            }
+            const QChar* c = run->text.constData();
+            const QChar* const textEnd = c + run->text.size();
+            for (; c != textEnd; ++c) {
+                if (c->isHighSurrogate() && c + 1 != textEnd && (c + 1)->isLowSurrogate()) {
+                    font[QChar::surrogateToUcs4(*c, *(c + 1))] = true;
+                    ++c;
+                } else {
+                    font[c->unicode()] = true;
+                }
+            }
+        }
+    }
+    DocumentCharacters characters(seen.size());
+    for (size_t font = 0; font < seen.size(); ++font) {
+        for (size_t c = 0; c < seen[font].size(); ++c) {
+            if (seen[font][c]) {
+                characters[font].push_back(char32_t(c));
+            }
+        }
+    }
+    return characters;
+}
+
 bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& metadata,
-               const std::function<void(int page)>& progress) {
+               const PdfPart& part) {
     QPdfWriter writer(device);
     writer.setTitle(metadata.title);
     writer.setCreator(metadata.creator);
@@ -182,7 +239,7 @@ bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& m
     if (metadata.archival) {
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     }
-    return write(document, writer, progress);
+    return write(document, writer, part);
 }
 
 }  // namespace report
