@@ -172,7 +172,8 @@ private:
         if (object.isDictionary()) {
             std::string text = "<<";
             for (const std::string& key : object.getKeys()) {  // in order
-                text += key + " " + digest(object.getKey(key)) + " ";
+                QPDFObjectHandle value = object.getKey(key);
+                text += key + " " + (key == "/FontName" ? withoutSubsetTag(value) : digest(value)) + " ";
             }
             return text + ">>";
         }
@@ -184,6 +185,19 @@ private:
             return text + "]";
         }
         return object.unparseResolved();
+    }
+
+    // A subset font's name starts with a tag of six capitals that each writer draws from its own
+    // object numbers: the same glyphs may come under another tag.
+    static std::string withoutSubsetTag(QPDFObjectHandle name) {
+        if (!name.isName()) {
+            return name.unparseResolved();
+        }
+        const std::string text = name.getName();  // "/ABCDEF+Family"
+        const bool tagged =
+            text.size() > 8 && text[7] == '+' &&
+            std::all_of(text.begin() + 1, text.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; });
+        return tagged ? "/" + text.substr(8) : text;
     }
 
     QPDF& m_pdf;
