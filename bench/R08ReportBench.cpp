@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -61,6 +62,45 @@ double saveSeconds(const Window& w, const report::Document& doc, r08::Format for
             std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
         }
         best = std::min(best, t.nsecsElapsed() / 1e9);
+        *out = buffer.data();
+    }
+    return best;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The archival PDF painted by so many writers (0: one per core, as saved) and joined, best of
+// kRuns: its wall-clock and processor seconds (all threads), its bytes in out.
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+};
+Timing archivalPdfTiming(const Window& w, const report::Document& doc, int writers, QByteArray* out) {
+    report::PdfMetadata metadata =
+        r08::pdfMetadata(r08::identify(w, doc.pageCount()), QStringLiteral("bench"));
+    metadata.archival = true;
+    Timing best;
+    for (int run = 0; run < kRuns; ++run) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        if (!report::finishPdf(
+                [&](QIODevice* pages, const report::PdfPart& part) {
+                    return report::exportPdf(doc, pages, metadata, part);
+                },
+                doc, metadata, &buffer, &error, {}, writers)) {
+            std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
+        }
+        best.wall = std::min(best.wall, t.nsecsElapsed() / 1e9);
+        best.cpu = std::min(best.cpu, cpuSeconds() - cpu);
         *out = buffer.data();
     }
     return best;
@@ -159,6 +199,9 @@ int main(int argc, char** argv) {
         const double pdfSeconds = saveSeconds(w, *doc, r08::Format::Pdf, &archive);
         const double workbookSeconds = saveSeconds(w, *doc, r08::Format::Workbook, &workbook);
         const double csvSeconds = saveSeconds(w, *doc, r08::Format::Csv, &csv);
+        QByteArray oneWriter, perCore;
+        const Timing oneWriterTiming = archivalPdfTiming(w, *doc, 1, &oneWriter);
+        const Timing perCoreTiming = archivalPdfTiming(w, *doc, 0, &perCore);
         // The check of the archive: its metadata read back and compared with the rows read (the
         // generation it repeats is the one measured above).
         QTemporaryFile file;
@@ -175,6 +218,13 @@ int main(int argc, char** argv) {
         const double checkSeconds = t.nsecsElapsed() / 1e9;
         std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation)\n", pdfSeconds,
                     archive.size() / 1024.0, pdfSeconds / whole);
+        std::printf("  archival PDF, one writer   %8.3f s   %8.1f KB   (%.3f s of processor)\n",
+                    oneWriterTiming.wall, oneWriter.size() / 1024.0, oneWriterTiming.cpu);
+        std::printf("  archival PDF, %d writers    %8.3f s   %8.1f KB   (%.3f s of processor; %.2f x one writer, "
+                    "%.2f x its processor time; %d cores)\n",
+                    report::pdfWriters(pages), perCoreTiming.wall, perCore.size() / 1024.0, perCoreTiming.cpu,
+                    perCoreTiming.wall / oneWriterTiming.wall, perCoreTiming.cpu / oneWriterTiming.cpu,
+                    QThread::idealThreadCount());
         std::printf("  workbook                   %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", workbookSeconds,
                     workbook.size() / 1024.0, workbookSeconds / pdfSeconds);
         std::printf("  CSV                        %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", csvSeconds,

@@ -205,16 +205,6 @@ private:
     std::map<std::string, QPDFObjectHandle> m_first;
 };
 
-// Pages per writer below which another writer costs more than it saves.
-constexpr int kPagesPerWriter = 24;
-
-int writerCount(int pages, int asked) {
-    if (asked > 0) {
-        return std::max(1, std::min(asked, pages));
-    }
-    return std::clamp(pages / kPagesPerWriter, 1, std::max(1, QThread::idealThreadCount()));
-}
-
 // The pages painted as parts, each in a temporary file without a name.
 struct PaintedParts {
     std::vector<std::unique_ptr<core::UnnamedTemporaryFile>> files;
@@ -227,6 +217,25 @@ bool paintPart(const PaintPdfPart& paint, const core::UnnamedTemporaryFile& file
         return false;
     }
     return paint(&device, part) && device.flush();
+}
+
+// The first page of each of so many parts with about as many drawing items each (pages differ:
+// a chamber's full grid against the summary's few lines); every part has a page at least.
+std::vector<int> partsOfEqualWork(const Document& document, int parts) {
+    const int pages = document.pageCount();
+    std::vector<qint64> itemsBefore(size_t(pages) + 1, 0);
+    for (int page = 0; page < pages; ++page) {
+        itemsBefore[size_t(page) + 1] = itemsBefore[size_t(page)] + qint64(document.page(page).items.size());
+    }
+    std::vector<int> firsts{0};
+    for (int part = 1; part < parts; ++part) {
+        const qint64 share = itemsBefore.back() * part / parts;
+        int first =
+            int(std::lower_bound(itemsBefore.begin(), itemsBefore.end(), share) - itemsBefore.begin());
+        first = std::clamp(first, firsts.back() + 1, pages - (parts - part));
+        firsts.push_back(first);
+    }
+    return firsts;
 }
 
 PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int writers,
@@ -255,10 +264,11 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
     std::vector<char> written(size_t(writers), 0);
     std::vector<std::unique_ptr<QThread>> threads;
     const int pages = document.pageCount();
+    const std::vector<int> firstPages = partsOfEqualWork(document, writers);
     for (int i = 0; i < writers; ++i) {
         PdfPart part;
-        part.first = int(qint64(pages) * i / writers);
-        part.end = int(qint64(pages) * (i + 1) / writers);
+        part.first = firstPages[size_t(i)];
+        part.end = i + 1 < writers ? firstPages[size_t(i) + 1] : pages;
         part.glyphPage = &characters;
         part.progress = [&painted](int) { painted.fetch_add(1, std::memory_order_relaxed); };
         threads.push_back(std::unique_ptr<QThread>(QThread::create(
@@ -293,14 +303,23 @@ std::unique_ptr<QPDF> readPart(const core::UnnamedTemporaryFile& file) {
     return part;
 }
 
+// Pages per writer below which another writer costs more than it saves.
+constexpr int kPagesPerWriter = 24;
+
 }  // namespace
+
+int pdfWriters(int pages) {
+    return std::clamp(pages / kPagesPerWriter, 1, std::max(1, QThread::idealThreadCount()));
+}
 
 bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
                QIODevice* out, QString* error, const std::function<void(int page)>& progress, int writers) {
     // The painted pages wait in files of their own, without a name, while qpdf reads them as
     // objects: a day's PDF is never held in memory, and no file outlives the process.
+    const int pages = document.pageCount();
     const PaintedParts parts =
-        paintParts(paint, document, writerCount(document.pageCount(), writers), progress);
+        paintParts(paint, document,
+                   writers > 0 ? std::clamp(writers, 1, std::max(1, pages)) : pdfWriters(pages), progress);
     if (!parts.error.isEmpty()) {
         *error = parts.error;
         return false;

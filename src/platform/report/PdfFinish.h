@@ -33,6 +33,9 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
                QIODevice* out, QString* error, const std::function<void(int page)>& progress = {},
                int writers = 0);
 
+// The number of writers finishPdf paints a document of so many pages with.
+int pdfWriters(int pages);
+
 // The XMP metadata packet of a PDF file; empty when it has none. False (why in
 // error) when the file cannot be read as PDF.
 bool readPdfXmp(const QString& fileName, QByteArray* xmp, QString* error);
