@@ -5,8 +5,13 @@
 // reconciliation against the same data time; then the saved formats (archival
 // PDF, workbook, CSV) written from that generation, and the check of its
 // archive against what the generation read.
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <vector>
 
 #include <QApplication>
 #include <QBuffer>
@@ -74,11 +79,20 @@ double cpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // The archival PDF painted by so many writers (0: one per core, as saved) and joined, best of
-// kRuns: its wall-clock and processor seconds (all threads), its bytes in out.
+// kRuns: its wall-clock and processor seconds (all threads), and the processor seconds of its
+// longest part plus all that is not painting: the wall-clock time on as many free cores as
+// writers (a shared machine may not give them, and then the wall-clock shows no gain).
 struct Timing {
     double wall = 1e9;
     double cpu = 1e9;
+    double onFreeCores = 1e9;
 };
 Timing archivalPdfTiming(const Window& w, const report::Document& doc, int writers, QByteArray* out) {
     report::PdfMetadata metadata =
@@ -89,18 +103,28 @@ Timing archivalPdfTiming(const Window& w, const report::Document& doc, int write
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QString error;
+        std::mutex partsMutex;
+        std::vector<double> parts;
         const double cpu = cpuSeconds();
         QElapsedTimer t;
         t.start();
         if (!report::finishPdf(
                 [&](QIODevice* pages, const report::PdfPart& part) {
-                    return report::exportPdf(doc, pages, metadata, part);
+                    const double start = threadCpuSeconds();
+                    const bool painted = report::exportPdf(doc, pages, metadata, part);
+                    const std::lock_guard<std::mutex> lock(partsMutex);
+                    parts.push_back(threadCpuSeconds() - start);
+                    return painted;
                 },
                 doc, metadata, &buffer, &error, {}, writers)) {
             std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
         }
         best.wall = std::min(best.wall, t.nsecsElapsed() / 1e9);
-        best.cpu = std::min(best.cpu, cpuSeconds() - cpu);
+        const double used = cpuSeconds() - cpu;
+        best.cpu = std::min(best.cpu, used);
+        const double painting = std::accumulate(parts.begin(), parts.end(), 0.0);
+        best.onFreeCores =
+            std::min(best.onFreeCores, used - painting + *std::max_element(parts.begin(), parts.end()));
         *out = buffer.data();
     }
     return best;
@@ -225,6 +249,8 @@ int main(int argc, char** argv) {
                     report::pdfWriters(pages), perCoreTiming.wall, perCore.size() / 1024.0, perCoreTiming.cpu,
                     perCoreTiming.wall / oneWriterTiming.wall, perCoreTiming.cpu / oneWriterTiming.cpu,
                     QThread::idealThreadCount());
+        std::printf("    on free cores            %8.3f s   (longest part and the rest; %.2f x one writer)\n",
+                    perCoreTiming.onFreeCores, perCoreTiming.onFreeCores / oneWriterTiming.wall);
         std::printf("  workbook                   %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", workbookSeconds,
                     workbook.size() / 1024.0, workbookSeconds / pdfSeconds);
         std::printf("  CSV                        %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", csvSeconds,

@@ -1,6 +1,10 @@
 #include "PdfExport.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <set>
 #include <variant>
 
 #include <QFile>
@@ -195,37 +199,40 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
 }
 
 DocumentCharacters documentCharacters(const Document& document) {
-    constexpr size_t kCodePoints = 0x110000;
-    std::vector<std::vector<bool>> seen(size_t(document.fonts().size()));
+    // A bit per character of the basic plane, a set for the rare ones beyond.
+    struct Seen {
+        std::array<std::uint64_t, 1024> basic{};
+        std::set<char32_t> beyond;
+    };
+    std::vector<Seen> seen(size_t(document.fonts().size()));
     for (int page = 0; page < document.pageCount(); ++page) {
         for (const DrawItem& item : document.page(page).items) {
             const auto* run = std::get_if<TextRun>(&item);
             if (run == nullptr) {
                 continue;
             }
-            std::vector<bool>& font = seen[run->font];
-            if (font.empty()) {
-                font.resize(kCodePoints);
-            }
+            Seen& font = seen[run->font];
             const QChar* c = run->text.constData();
             const QChar* const textEnd = c + run->text.size();
             for (; c != textEnd; ++c) {
+                const char16_t unit = c->unicode();
                 if (c->isHighSurrogate() && c + 1 != textEnd && (c + 1)->isLowSurrogate()) {
-                    font[QChar::surrogateToUcs4(*c, *(c + 1))] = true;
+                    font.beyond.insert(QChar::surrogateToUcs4(*c, *(c + 1)));
                     ++c;
                 } else {
-                    font[c->unicode()] = true;
+                    font.basic[unit >> 6] |= std::uint64_t(1) << (unit & 63);
                 }
             }
         }
     }
     DocumentCharacters characters(seen.size());
     for (size_t font = 0; font < seen.size(); ++font) {
-        for (size_t c = 0; c < seen[font].size(); ++c) {
-            if (seen[font][c]) {
-                characters[font].push_back(char32_t(c));
+        for (size_t word = 0; word < seen[font].basic.size(); ++word) {
+            for (std::uint64_t bits = seen[font].basic[word]; bits != 0; bits &= bits - 1) {
+                characters[font].push_back(char32_t(word * 64 + size_t(std::countr_zero(bits))));
             }
         }
+        characters[font].insert(characters[font].end(), seen[font].beyond.begin(), seen[font].beyond.end());
     }
     return characters;
 }
