@@ -23,6 +23,7 @@
 
 #include "TemporaryFiles.h"
 #include "report/Fonts.h"
+#include "report/ShapedText.h"
 
 namespace report {
 
@@ -271,8 +272,10 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
         part.end = i + 1 < writers ? firstPages[size_t(i) + 1] : pages;
         part.glyphPage = &characters;
         part.progress = [&painted](int) { painted.fetch_add(1, std::memory_order_relaxed); };
-        threads.push_back(std::unique_ptr<QThread>(QThread::create(
-            [&, i, part] { written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part); })));
+        threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i, part] {
+            shareShapedTexts(writers);
+            written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
+        })));
         threads.back()->start();
     }
     // Progress is told here, on the caller's thread, as the writers go.

@@ -1,5 +1,6 @@
 #include "ShapedText.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -68,7 +69,7 @@ struct FontTexts {
     Texts newer;
     Texts older;
 
-    const Shaped& find(const QString& text, const QFont& font) {
+    const Shaped& find(const QString& text, const QFont& font, qsizetype limit) {
         if (auto it = newer.constFind(text); it != newer.constEnd()) {
             return **it;
         }
@@ -78,7 +79,7 @@ struct FontTexts {
         } else {
             shaped = std::make_shared<const Shaped>(text, font);
         }
-        if (newer.size() >= kShapedLimit) {
+        if (newer.size() >= limit) {
             older = std::move(newer);
             newer = Texts();
         }
@@ -90,6 +91,7 @@ struct FontTexts {
 // texts are at hand without hashing its style again.
 struct Cache {
     bool on = true;
+    qsizetype limit = kShapedLimit;
     QHash<FontStyle, std::shared_ptr<FontTexts>> fonts;
     FontStyle lastStyle;
     FontTexts* last = nullptr;
@@ -136,7 +138,7 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
         painter.drawText(baseline, text);
         return;
     }
-    const Shaped& shaped = cache.texts(style).find(text, font);
+    const Shaped& shaped = cache.texts(style).find(text, font, cache.limit);
     if (painter.paintEngine()->type() == QPaintEngine::Pdf) {
         for (const QGlyphRun& run : shaped.glyphRuns()) {
             painter.drawGlyphRun(baseline, run);
@@ -150,6 +152,10 @@ void setKeepShapedTexts(bool on) {
     Cache& c = threadCache();
     c.on = on;
     c.clear();
+}
+
+void shareShapedTexts(int threads) {
+    threadCache().limit = std::max<qsizetype>(1, kShapedLimit / std::max(1, threads));
 }
 
 }  // namespace report

@@ -19,6 +19,11 @@ namespace report {
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text);
 
+// The calling thread keeps a share of the texts a thread alone would keep, so
+// that threads painting parts of one document at once hold together about what
+// a single one would.
+void shareShapedTexts(int threads);
+
 // Off: every text is shaped as it is drawn, as drawText does (to compare pages
 // drawn both ways). On by default; the setting is the calling thread's.
 void setKeepShapedTexts(bool on);
