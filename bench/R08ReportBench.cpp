@@ -249,8 +249,9 @@ int main(int argc, char** argv) {
                     report::pdfWriters(pages), perCoreTiming.wall, perCore.size() / 1024.0, perCoreTiming.cpu,
                     perCoreTiming.wall / oneWriterTiming.wall, perCoreTiming.cpu / oneWriterTiming.cpu,
                     QThread::idealThreadCount());
-        std::printf("    on free cores            %8.3f s   (longest part and the rest; %.2f x one writer)\n",
-                    perCoreTiming.onFreeCores, perCoreTiming.onFreeCores / oneWriterTiming.wall);
+        std::printf("    on free cores            %8.3f s   (longest part and the rest; %.2f x one writer's processor "
+                    "time)\n",
+                    perCoreTiming.onFreeCores, perCoreTiming.onFreeCores / oneWriterTiming.cpu);
         std::printf("  workbook                   %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", workbookSeconds,
                     workbook.size() / 1024.0, workbookSeconds / pdfSeconds);
         std::printf("  CSV                        %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", csvSeconds,
