@@ -1,7 +1,7 @@
-// r08-report ended by a signal while it finishes the large demo day's output (15/12/2026, the
-// plant's demo database): nothing it made is left in its temporary folder or beside its output,
-// whatever the signal, and it ends with the signal's own status, as a shell or a service manager
-// expects.
+// Temporary files that outlive no process. r08-report ended by a signal while it finishes the
+// large demo day's output (15/12/2026, the plant's demo database) leaves nothing it made in its
+// temporary folder or beside its output, whatever the signal, and ends with the signal's own
+// status, as a shell or a service manager expects.
 #include <csignal>
 #include <string>
 #include <vector>
@@ -13,14 +13,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "GTestQt.h"
 #include "PlantDatabase.h"
+#include "TemporaryFiles.h"
 
 namespace {
 
@@ -155,5 +156,95 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"WorkbookTerm", "R08.xlsx", SIGTERM},
                       SignalCase{"WorkbookKill", "R08.xlsx", SIGKILL}),
     [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// The parts themselves, in this process.
+
+TEST(UnnamedTemporaryFileTest, HasNoNameInTheTemporaryFolderYetIsReadBackWhole) {
+    QTemporaryDir folder;
+    const QByteArray previous = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(folder.path()));
+    {
+        const core::UnnamedTemporaryFile file;
+        ASSERT_TRUE(file.isOpen()) << file.errorString().toStdString();
+        const QByteArray bytes = QByteArray("%PDF-1.4 ").repeated(1000);
+        ASSERT_EQ(write(file.descriptor(), bytes.constData(), size_t(bytes.size())), bytes.size());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
+        FILE* stream = file.openForReading();
+        ASSERT_NE(stream, nullptr);
+        QByteArray read(bytes.size() + 1, '\0');
+        EXPECT_EQ(fread(read.data(), 1, size_t(read.size()), stream), size_t(bytes.size()));
+        fclose(stream);
+        QFile byName(file.procPath());  // as a library that takes a file name opens it
+        ASSERT_TRUE(byName.open(QIODevice::ReadOnly));
+        EXPECT_EQ(byName.readAll(), bytes);
+    }
+    qputenv("TMPDIR", previous);
+}
+
+// What the process says before its end, through a pipe, and how it ends.
+struct Ending {
+    QByteArray said;
+    int status = 0;
+};
+
+template <typename Body>
+Ending inChild(Body body) {
+    int pipe[2];
+    EXPECT_EQ(::pipe(pipe), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe[0]);
+        body(pipe[1]);
+        _exit(0);
+    }
+    close(pipe[1]);
+    Ending ending;
+    char buffer[64];
+    for (ssize_t n; (n = read(pipe[0], buffer, sizeof buffer)) > 0;) {
+        ending.said.append(buffer, n);
+    }
+    close(pipe[0]);
+    waitpid(pid, &ending.status, 0);
+    return ending;
+}
+
+TEST(TemporaryNameWindowTest, ATerminatingSignalWaitsForTheWindowThenEndsTheProcessWithItsStatus) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const Ending ending = inChild([signal](int out) {
+            core::endOnSignalsLeavingNoTemporaryFiles();
+            {
+                const core::TemporaryNameWindow outer;
+                {
+                    const core::TemporaryNameWindow inner;
+                    raise(signal);
+                    write(out, "inner ", 6);
+                }
+                write(out, "outer ", 6);
+            }
+            write(out, "after", 5);  // never: the signal ends the process as the last window closes
+        });
+        EXPECT_EQ(ending.said, "inner outer ");
+        EXPECT_TRUE(WIFSIGNALED(ending.status));
+        EXPECT_EQ(WIFSIGNALED(ending.status) ? WTERMSIG(ending.status) : 0, signal);
+    }
+    // Without a window the signal ends the process at once; an ignored one stays ignored.
+    const Ending atOnce = inChild([](int out) {
+        core::endOnSignalsLeavingNoTemporaryFiles();
+        raise(SIGTERM);
+        write(out, "after", 5);
+    });
+    EXPECT_EQ(atOnce.said, "");
+    EXPECT_EQ(WIFSIGNALED(atOnce.status) ? WTERMSIG(atOnce.status) : 0, SIGTERM);
+    const Ending ignored = inChild([](int out) {
+        signal(SIGHUP, SIG_IGN);
+        core::endOnSignalsLeavingNoTemporaryFiles();
+        raise(SIGHUP);
+        write(out, "after", 5);
+    });
+    EXPECT_EQ(ignored.said, "after");
+    EXPECT_TRUE(WIFEXITED(ignored.status));
+}
 
 }  // namespace
