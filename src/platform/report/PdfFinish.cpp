@@ -336,10 +336,10 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
             joined.removePage(joined.getAllPages().front());  // the glyph page
             for (size_t i = 1; i < parts.files.size(); ++i) {
                 others.push_back(readPart(*parts.files[i]));
-                const std::vector<QPDFPageObjectHelper> pages =
+                const std::vector<QPDFPageObjectHelper> partPages =
                     QPDFPageDocumentHelper(*others.back()).getAllPages();
-                for (size_t page = 1; page < pages.size(); ++page) {
-                    joined.addPage(pages[page], false);
+                for (size_t page = 1; page < partPages.size(); ++page) {  // after its glyph page
+                    joined.addPage(partPages[page], false);
                 }
             }
             SharedResources(*pdf).share();
