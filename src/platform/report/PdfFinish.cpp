@@ -273,7 +273,7 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
         part.glyphPage = &characters;
         part.progress = [&painted](int) { painted.fetch_add(1, std::memory_order_relaxed); };
         threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i, part] {
-            shareShapedTexts(writers);
+            keepFewerShapedTexts();
             written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
         })));
         threads.back()->start();

@@ -1,6 +1,5 @@
 #include "ShapedText.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -21,6 +20,10 @@ namespace {
 // captions and codes that come on every page, found again in the older, move
 // back to the newer.
 constexpr qsizetype kShapedLimit = 2000;
+// For threads that paint a part of a document while others paint the rest: the texts that
+// come again there (captions, headings) are a few hundred, and each thread's heap holds on to
+// what a larger cache took (measured: a quarter of the limit costs no processor time).
+constexpr qsizetype kFewShapedTexts = 250;
 
 // One line, laid out as drawText lays out a string: left to right, no wrapping.
 // Its glyph runs, from the start of the baseline, are kept for PDF (files and
@@ -154,8 +157,8 @@ void setKeepShapedTexts(bool on) {
     c.clear();
 }
 
-void shareShapedTexts(int threads) {
-    threadCache().limit = std::max<qsizetype>(1, kShapedLimit / std::max(1, threads));
+void keepFewerShapedTexts() {
+    threadCache().limit = kFewShapedTexts;
 }
 
 }  // namespace report

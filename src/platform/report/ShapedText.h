@@ -19,10 +19,9 @@ namespace report {
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text);
 
-// The calling thread keeps a share of the texts a thread alone would keep, so
-// that threads painting parts of one document at once hold together about what
-// a single one would.
-void shareShapedTexts(int threads);
+// The calling thread keeps fewer texts: for threads that each paint a part of a
+// document at once, so that together they hold less than one would alone.
+void keepFewerShapedTexts();
 
 // Off: every text is shaped as it is drawn, as drawText does (to compare pages
 // drawn both ways). On by default; the setting is the calling thread's.
