@@ -22,7 +22,7 @@ namespace {
 constexpr qsizetype kShapedLimit = 2000;
 // For threads that paint a part of a document while others paint the rest: the texts that
 // come again there (captions, headings) are a few hundred, and each thread's heap holds on to
-// what a larger cache took (measured: a quarter of the limit costs no processor time).
+// what a larger cache took (on the large demo day no more processor time than the full one).
 constexpr qsizetype kFewShapedTexts = 250;
 
 // One line, laid out as drawText lays out a string: left to right, no wrapping.
