@@ -5,8 +5,13 @@
 // reconciliation against the same data time; then the saved formats (archival
 // PDF, workbook, CSV) written from that generation, and the check of its
 // archive against what the generation read.
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <mutex>
+#include <numeric>
+#include <vector>
 
 #include <QGuiApplication>
 #include <QBuffer>
@@ -15,6 +20,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -57,6 +63,64 @@ double saveSeconds(const Window& w, const report::Document& doc, r08::Format for
             std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
         }
         best = std::min(best, t.nsecsElapsed() / 1e9);
+        *out = buffer.data();
+    }
+    return best;
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The archival PDF painted by so many writers (0: one per core, as saved) and joined, best of
+// kRuns: its wall-clock and processor seconds (all threads), and the processor seconds of its
+// longest part plus all that is not painting: the wall-clock time on as many free cores as
+// writers (a shared machine may not give them, and then the wall-clock shows no gain).
+struct Timing {
+    double wall = 1e9;
+    double cpu = 1e9;
+    double onFreeCores = 1e9;
+};
+Timing archivalPdfTiming(const Window& w, const report::Document& doc, int writers, QByteArray* out) {
+    report::PdfMetadata metadata =
+        r08::pdfMetadata(r08::identify(w, doc.pageCount()), QStringLiteral("bench"));
+    metadata.archival = true;
+    Timing best;
+    for (int run = 0; run < kRuns; ++run) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        std::mutex partsMutex;
+        std::vector<double> parts;
+        const double cpu = cpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        if (!report::finishPdf(
+                [&](QIODevice* pages, const report::PdfPart& part) {
+                    const double start = threadCpuSeconds();
+                    const bool painted = report::exportPdf(doc, pages, metadata, part);
+                    const std::lock_guard<std::mutex> lock(partsMutex);
+                    parts.push_back(threadCpuSeconds() - start);
+                    return painted;
+                },
+                doc, metadata, &buffer, &error, {}, writers)) {
+            std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
+        }
+        best.wall = std::min(best.wall, t.nsecsElapsed() / 1e9);
+        const double used = cpuSeconds() - cpu;
+        best.cpu = std::min(best.cpu, used);
+        const double painting = std::accumulate(parts.begin(), parts.end(), 0.0);
+        best.onFreeCores =
+            std::min(best.onFreeCores, used - painting + *std::max_element(parts.begin(), parts.end()));
         *out = buffer.data();
     }
     return best;
@@ -156,6 +220,9 @@ int main(int argc, char** argv) {
         const double pdfSeconds = saveSeconds(w, *doc, r08::Format::Pdf, &archive);
         const double workbookSeconds = saveSeconds(w, *doc, r08::Format::Workbook, &workbook);
         const double csvSeconds = saveSeconds(w, *doc, r08::Format::Csv, &csv);
+        QByteArray oneWriter, perCore;
+        const Timing oneWriterTiming = archivalPdfTiming(w, *doc, 1, &oneWriter);
+        const Timing perCoreTiming = archivalPdfTiming(w, *doc, 0, &perCore);
         // The check of the archive: its metadata read back and compared with the rows read (the
         // generation it repeats is the one measured above).
         QTemporaryFile file;
@@ -172,6 +239,16 @@ int main(int argc, char** argv) {
         const double checkSeconds = t.nsecsElapsed() / 1e9;
         std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation)\n", pdfSeconds,
                     archive.size() / 1024.0, pdfSeconds / whole);
+        std::printf("  archival PDF, one writer   %8.3f s   %8.1f KB   (%.3f s of processor)\n",
+                    oneWriterTiming.wall, oneWriter.size() / 1024.0, oneWriterTiming.cpu);
+        std::printf("  archival PDF, %d writers    %8.3f s   %8.1f KB   (%.3f s of processor; %.2f x one writer, "
+                    "%.2f x its processor time; %d cores)\n",
+                    report::pdfWriters(pages), perCoreTiming.wall, perCore.size() / 1024.0, perCoreTiming.cpu,
+                    perCoreTiming.wall / oneWriterTiming.wall, perCoreTiming.cpu / oneWriterTiming.cpu,
+                    QThread::idealThreadCount());
+        std::printf("    on free cores            %8.3f s   (longest part and the rest; %.2f x one writer's processor "
+                    "time)\n",
+                    perCoreTiming.onFreeCores, perCoreTiming.onFreeCores / oneWriterTiming.cpu);
         std::printf("  workbook                   %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", workbookSeconds,
                     workbook.size() / 1024.0, workbookSeconds / pdfSeconds);
         std::printf("  CSV                        %8.3f s   %8.1f KB   (%.2f x archival PDF)\n", csvSeconds,

@@ -590,8 +590,11 @@ SaveOffer TCF_Preview7::saveOffer() const {
         return core::OutputFile::write(
             fileName,
             [&](QIODevice& out, QString* why) {
-                return report::finishPdf([&](QIODevice* pages) { return report::exportPdf(document, pages); },
-                                         document, {}, &out, why);
+                return report::finishPdf(
+                    [&](QIODevice* pages, const report::PdfPart& part) {
+                        return report::exportPdf(document, pages, part);
+                    },
+                    document, {}, &out, why);
             },
             error);
     };

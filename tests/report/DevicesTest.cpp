@@ -2,10 +2,12 @@
 // it; the PDF is searchable, embeds font subsets and stores a repeated picture
 // once, and is finished (bookmarks) on its way to its device; the printer
 // honours page range and copies.
+#include <algorithm>
 #include <functional>
 #include <limits>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +20,9 @@
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -259,26 +264,34 @@ private:
 TEST_F(DevicesTest, AFinishedPdfReachesItsDeviceWholeOrSaysWhyAndLeavesNoPagesBehind) {
     const QString pages = s_dir->filePath(QStringLiteral("paginas"));
     ASSERT_TRUE(QDir().mkpath(pages));
-    const auto paint = [](QIODevice* out) { return exportPdf(*s_doc, out); };
-    const auto fails = [](QIODevice*) { return false; };
+    const auto paint = [](QIODevice* out, const PdfPart& part) { return exportPdf(*s_doc, out, part); };
+    const auto fails = [](QIODevice*, const PdfPart&) { return false; };
+    const auto lastPartFails = [](QIODevice* out, const PdfPart& part) {
+        return part.end >= 0 && part.end < s_doc->pageCount() && exportPdf(*s_doc, out, part);
+    };
     const TemporaryFolder folder(pages);
     struct Case {
         const char* name;
-        std::function<bool(QIODevice*)> paint;
+        PaintPdfPart paint;
         qint64 room;
         QString error;  // empty: written whole
+        int writers = 0;
     };
     const std::vector<Case> cases = {
         {"written", paint, std::numeric_limits<qint64>::max(), QString()},
+        {"written by three writers", paint, std::numeric_limits<qint64>::max(), QString(), 3},
         {"disk fills up midway", paint, 64 * 1024, QStringLiteral("disco cheio")},
+        {"disk fills up as three parts are joined", paint, 64 * 1024, QStringLiteral("disco cheio"), 3},
         {"pages not painted", fails, std::numeric_limits<qint64>::max(),
          QStringLiteral("não foi possível gerar o PDF")},
+        {"one of three parts not painted", lastPartFails, std::numeric_limits<qint64>::max(),
+         QStringLiteral("não foi possível gerar o PDF"), 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LimitedDevice out(c.room);
         QString error;
-        const bool written = finishPdf(c.paint, *s_doc, {}, &out, &error);
+        const bool written = finishPdf(c.paint, *s_doc, {}, &out, &error, {}, c.writers);
         EXPECT_EQ(QDir(pages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList());
         if (!c.error.isEmpty()) {
@@ -306,6 +319,109 @@ TEST_F(DevicesTest, AFinishedPdfReachesItsDeviceWholeOrSaysWhyAndLeavesNoPagesBe
         ASSERT_EQ(size_t(bookmarks.size()), s_doc->outline().size());
         EXPECT_EQ(bookmarks.last().toObject().value(QStringLiteral("title")).toString(),
                   s_doc->outline().back().caption);
+    }
+}
+
+// What a reader sees of a PDF file: each word with its page and box, the bookmarks with the
+// page and height they lead to, the fonts by name and whether embedded, and the archival marks.
+struct PdfReading {
+    QStringList words;
+    QStringList bookmarks;
+    QStringList fonts;
+    QString producer;
+    bool archivalMarks = false;
+    int pictures = 0;
+    bool sound = false;  // qpdf --check
+};
+
+PdfReading read(const QString& pdf) {
+    PdfReading r;
+    for (const pdftext::Word& w : pdftext::words(pdf)) {
+        r.words << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                       .arg(w.page)
+                       .arg(w.text)
+                       .arg(w.xMin)
+                       .arg(w.yMin)
+                       .arg(w.xMax)
+                       .arg(w.yMax);
+    }
+    const QJsonArray outlines =
+        QJsonDocument::fromJson(
+            pdftext::run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), pdf})
+                .toUtf8())
+            .object()
+            .value(QStringLiteral("outlines"))
+            .toArray();
+    for (const QJsonValue& o : outlines) {
+        r.bookmarks << QStringLiteral("%1 page %2 at %3")
+                           .arg(o[QStringLiteral("title")].toString())
+                           .arg(o[QStringLiteral("destpageposfrom1")].toInt())
+                           .arg(o[QStringLiteral("dest")][3].toDouble());
+    }
+    // pdffonts: name, type, encoding, embedded, subset, unicode, object: all but the object.
+    for (const QString& line :
+         pdftext::run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2)) {
+        r.fonts << line.section(QRegularExpression(QStringLiteral("\\s+")), 0, -3);
+    }
+    r.producer = pdftext::run(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Producer:"), 1).section(u'\n', 0, 0);
+    const QString meta = pdftext::run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    QFile file(pdf);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    r.archivalMarks = meta.contains(QStringLiteral("<pdfaid:part>1</pdfaid:part>")) &&
+                      bytes.contains("/OutputIntents") && bytes.contains("/GTS_PDFA1");
+    r.pictures = int(bytes.count("/Subtype /Image"));
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    r.sound = check.waitForFinished(60000) && check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    return r;
+}
+
+TEST_F(DevicesTest, PagesPaintedByManyWritersAtOnceReadAsOneWritersPages) {
+    PdfMetadata metadata;
+    metadata.archival = true;
+    metadata.creator = QStringLiteral("DevicesTest");
+    metadata.created = QDateTime(QDate(2026, 12, 15), QTime(7, 30), QTimeZone::utc());
+    const auto finish = [&](int writers, std::vector<int>* told) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString error;
+        const bool finished = finishPdf(
+            [&](QIODevice* pages, const PdfPart& part) { return exportPdf(*s_doc, pages, metadata, part); },
+            *s_doc, metadata, &out, &error,
+            [&](int page) {
+                EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                told->push_back(page);
+            },
+            writers);
+        EXPECT_TRUE(finished) << error.toStdString();
+        const QString name = s_dir->filePath(QStringLiteral("escritores-%1.pdf").arg(writers));
+        QFile file(name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(out.data());
+        return name;
+    };
+    std::vector<int> told;
+    const PdfReading one = read(finish(1, &told));
+    ASSERT_GT(s_doc->pageCount(), 3);
+    ASSERT_FALSE(one.words.isEmpty());
+    ASSERT_FALSE(one.bookmarks.isEmpty());
+    ASSERT_TRUE(one.archivalMarks);
+    ASSERT_TRUE(one.sound);
+    EXPECT_EQ(one.pictures, 1);
+    // Two, three, and as many writers as pages (one page each).
+    for (const int writers : {2, 3, s_doc->pageCount()}) {
+        SCOPED_TRACE(writers);
+        told.clear();
+        const PdfReading many = read(finish(writers, &told));
+        EXPECT_EQ(many.words, one.words);
+        EXPECT_EQ(many.bookmarks, one.bookmarks);
+        EXPECT_EQ(many.fonts, one.fonts);  // each font once
+        EXPECT_EQ(many.pictures, 1);       // the logo once
+        EXPECT_EQ(many.producer, one.producer);
+        EXPECT_TRUE(many.archivalMarks);
+        EXPECT_TRUE(many.sound);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     }
 }
 

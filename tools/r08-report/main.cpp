@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "QtTranslations.h"
+#include "TemporaryFiles.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
 
@@ -46,6 +47,7 @@ bool holdStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    core::endOnSignalsLeavingNoTemporaryFiles();
     const bool standardOutputOpen = holdStandardDescriptors();
     // No one is at the screen: the pages are drawn offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -25,16 +25,15 @@ size_t qHash(const FontStyle& font, size_t seed) noexcept {
 }
 
 void ensureFontSubstitutions() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    done = true;
-    const QStringList families = QFontDatabase::families();
-    if (!families.contains(QStringLiteral("Arial"), Qt::CaseInsensitive) &&
-        families.contains(QStringLiteral("Liberation Sans"), Qt::CaseInsensitive)) {
-        QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-    }
+    // Once, whichever thread paints first (PDF parts are painted on several).
+    [[maybe_unused]] static const bool done = [] {
+        const QStringList families = QFontDatabase::families();
+        if (!families.contains(QStringLiteral("Arial"), Qt::CaseInsensitive) &&
+            families.contains(QStringLiteral("Liberation Sans"), Qt::CaseInsensitive)) {
+            QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+        }
+        return true;
+    }();
 }
 
 QFont toQFont(const FontStyle& style) {

@@ -1,5 +1,12 @@
 #include "PdfExport.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <set>
+#include <variant>
+
 #include <QFile>
 #include <QPageLayout>
 #include <QPainter>
@@ -21,7 +28,18 @@ QPageLayout layoutFor(const QSizeF& paper) {
                        QPageLayout::Millimeter);
 }
 
-bool write(const Document& document, QPdfWriter& writer, const std::function<void(int page)>& progress = {}) {
+// Each font's characters, one glyph run apart, in the order given.
+void paintGlyphPage(const Document& document, const DocumentCharacters& characters, QPainter& painter) {
+    ensureFontSubstitutions();
+    for (size_t font = 0; font < characters.size(); ++font) {
+        painter.setFont(toQFont(document.fonts().at(int(font))));
+        for (const char32_t c : characters[font]) {
+            painter.drawText(QPointF(100, 100), QString::fromUcs4(&c, 1));
+        }
+    }
+}
+
+bool write(const Document& document, QPdfWriter& writer, const PdfPart& part = {}) {
     writer.setResolution(kPdfResolution);
     writer.setPageLayout(layoutFor(document.pageSize()));
     // A caller's own title and creator (the exports with metadata) stay.
@@ -36,12 +54,19 @@ bool write(const Document& document, QPdfWriter& writer, const std::function<voi
         return false;
     }
     const double dotsPerMm = kPdfResolution / 25.4;
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0) {
+    const int end = part.end < 0 ? document.pageCount() : std::min(part.end, document.pageCount());
+    bool firstPage = true;
+    if (part.glyphPage != nullptr) {
+        paintGlyphPage(document, *part.glyphPage, painter);
+        firstPage = false;
+    }
+    for (int page = part.first; page < end; ++page) {
+        if (!firstPage) {
             writer.newPage();
         }
-        if (progress) {
-            progress(page);
+        firstPage = false;
+        if (part.progress) {
+            part.progress(page);
         }
         paintPage(document, page, painter, dotsPerMm);
     }
@@ -59,9 +84,9 @@ bool exportPdf(const Document& document, const QString& fileName) {
     return ok && file.error() == QFileDevice::NoError;
 }
 
-bool exportPdf(const Document& document, QIODevice* device) {
+bool exportPdf(const Document& document, QIODevice* device, const PdfPart& part) {
     QPdfWriter writer(device);
-    return write(document, writer);
+    return write(document, writer, part);
 }
 
 QString pdfProducer() {
@@ -173,8 +198,47 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
     return packet;
 }
 
+DocumentCharacters documentCharacters(const Document& document) {
+    // A bit per character of the basic plane, a set for the rare ones beyond.
+    struct Seen {
+        std::array<std::uint64_t, 1024> basic{};
+        std::set<char32_t> beyond;
+    };
+    std::vector<Seen> seen(size_t(document.fonts().size()));
+    for (int page = 0; page < document.pageCount(); ++page) {
+        for (const DrawItem& item : document.page(page).items) {
+            const auto* run = std::get_if<TextRun>(&item);
+            if (run == nullptr) {
+                continue;
+            }
+            Seen& font = seen[run->font];
+            const QChar* c = run->text.constData();
+            const QChar* const textEnd = c + run->text.size();
+            for (; c != textEnd; ++c) {
+                const char16_t unit = c->unicode();
+                if (c->isHighSurrogate() && c + 1 != textEnd && (c + 1)->isLowSurrogate()) {
+                    font.beyond.insert(QChar::surrogateToUcs4(*c, *(c + 1)));
+                    ++c;
+                } else {
+                    font.basic[unit >> 6] |= std::uint64_t(1) << (unit & 63);
+                }
+            }
+        }
+    }
+    DocumentCharacters characters(seen.size());
+    for (size_t font = 0; font < seen.size(); ++font) {
+        for (size_t word = 0; word < seen[font].basic.size(); ++word) {
+            for (std::uint64_t bits = seen[font].basic[word]; bits != 0; bits &= bits - 1) {
+                characters[font].push_back(char32_t(word * 64 + size_t(std::countr_zero(bits))));
+            }
+        }
+        characters[font].insert(characters[font].end(), seen[font].beyond.begin(), seen[font].beyond.end());
+    }
+    return characters;
+}
+
 bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& metadata,
-               const std::function<void(int page)>& progress) {
+               const PdfPart& part) {
     QPdfWriter writer(device);
     writer.setTitle(metadata.title);
     writer.setCreator(metadata.creator);
@@ -182,7 +246,7 @@ bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& m
     if (metadata.archival) {
         writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     }
-    return write(document, writer, progress);
+    return write(document, writer, part);
 }
 
 }  // namespace report

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include <QDateTime>
 #include <QList>
@@ -12,13 +13,6 @@
 class QIODevice;
 
 namespace report {
-
-// Writes a document as PDF: one PDF page per page at the document's paper
-// size, text as real text (searchable, fonts embedded as subsets), pictures
-// compressed and stored once however many pages show them.
-// Returns false when the file cannot be written.
-bool exportPdf(const Document& document, const QString& fileName);
-bool exportPdf(const Document& document, QIODevice* device);
 
 // What a PDF says about itself besides its pages, in its XMP metadata (what
 // `pdfinfo -meta` prints): the title (also in the Info dictionary, as is the
@@ -39,9 +33,37 @@ struct PdfMetadata {
 // The producer both the Info dictionary and the XMP of an archival PDF name.
 QString pdfProducer();
 
-// The same PDF with that metadata; progress, when given, hears of each page before it is written.
+// The characters a document's texts show, font by font in the order of its font
+// table, each font's in code order.
+using DocumentCharacters = std::vector<std::vector<char32_t>>;
+DocumentCharacters documentCharacters(const Document& document);
+
+// The pages one writer paints when several paint a document at once, each a PDF
+// of its own that finishPdf joins.
+struct PdfPart {
+    int first = 0;
+    int end = -1;  // past its last page; -1: the document's end
+    // When given, the part starts with a page showing these characters, font by
+    // font. Fonts are embedded as subsets whose glyphs are numbered in the order
+    // they are first drawn: parts that all start with this page embed the same
+    // fonts, byte for byte, and the joined file keeps one of each. The joining
+    // leaves the page out.
+    const DocumentCharacters* glyphPage = nullptr;
+    // Hears of each of the part's pages before it is written.
+    std::function<void(int page)> progress;
+};
+
+// Writes a document as PDF: one PDF page per page at the document's paper
+// size, text as real text (searchable, fonts embedded as subsets), pictures
+// compressed and stored once however many pages show them.
+// Returns false when the file cannot be written.
+bool exportPdf(const Document& document, const QString& fileName);
+// Of the part's pages only.
+bool exportPdf(const Document& document, QIODevice* device, const PdfPart& part = {});
+
+// The same PDF with that metadata, of the part's pages.
 bool exportPdf(const Document& document, QIODevice* device, const PdfMetadata& metadata,
-               const std::function<void(int page)>& progress = {});
+               const PdfPart& part = {});
 // The XMP packet written for the metadata.
 QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle);
 

@@ -1,16 +1,29 @@
 #include "PdfFinish.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <exception>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QIODevice>
-#include <QTemporaryFile>
+#include <QThread>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include "TemporaryFiles.h"
+#include "report/Fonts.h"
+#include "report/ShapedText.h"
 
 namespace report {
 
@@ -102,36 +115,246 @@ private:
     QIODevice& m_device;
 };
 
-}  // namespace
+// The joined parts each embedded their own copy of the fonts, pictures and graphic states their
+// pages share: a resource equal to one met before, object for object and byte for byte, is
+// replaced by that one, so the file keeps each once.
+class SharedResources {
+public:
+    explicit SharedResources(QPDF& pdf) : m_pdf(pdf) {}
 
-bool finishPdf(const std::function<bool(QIODevice* pages)>& paint, const Document& document,
-               const PdfMetadata& metadata, QIODevice* out, QString* error) {
-    // The painted pages wait in a file of their own (readable by this user only) while qpdf
-    // reads them as objects: a day's PDF is never held in memory.
-    QTemporaryFile pages;
-    if (!pages.open()) {
-        *error =
-            QStringLiteral("não foi possível criar o arquivo temporário do PDF: %1").arg(pages.errorString());
+    void share() {
+        for (QPDFObjectHandle page : m_pdf.getAllPages()) {
+            QPDFObjectHandle resources = page.getKey("/Resources");
+            if (!resources.isDictionary()) {
+                continue;
+            }
+            for (const std::string& category : resources.getKeys()) {
+                QPDFObjectHandle named = resources.getKey(category);
+                if (!named.isDictionary()) {
+                    continue;
+                }
+                for (const std::string& name : named.getKeys()) {
+                    QPDFObjectHandle resource = named.getKey(name);
+                    if (!resource.isIndirect()) {
+                        continue;
+                    }
+                    const auto [first, isNew] = m_first.try_emplace(category + digest(resource), resource);
+                    if (!isNew && first->second.getObjGen() != resource.getObjGen()) {
+                        named.replaceKey(name, first->second);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    // What an object holds, the objects it refers to written out in its place (a copied
+    // object may hold directly what its original referred to), and stream data by its hash.
+    std::string digest(QPDFObjectHandle object) {
+        if (!object.isIndirect()) {
+            return describe(object);
+        }
+        const QPDFObjGen id = object.getObjGen();
+        if (const auto known = m_digests.find(id); known != m_digests.end()) {
+            return known->second;
+        }
+        m_digests[id] = "cycle " + id.unparse(' ');  // an object reached again through itself
+        return m_digests[id] = describe(object);
+    }
+
+    std::string describe(QPDFObjectHandle object) {
+        if (object.isStream()) {
+            const std::shared_ptr<Buffer> data = object.getRawStreamData();
+            const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data->getBuffer()),
+                                                             qsizetype(data->getSize()));
+            return "stream " + describe(object.getDict()) + " " +
+                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+        }
+        if (object.isDictionary()) {
+            std::string text = "<<";
+            for (const std::string& key : object.getKeys()) {  // in order
+                QPDFObjectHandle value = object.getKey(key);
+                text += key + " " + (key == "/FontName" ? withoutSubsetTag(value) : digest(value)) + " ";
+            }
+            return text + ">>";
+        }
+        if (object.isArray()) {
+            std::string text = "[";
+            for (QPDFObjectHandle item : object.aitems()) {
+                text += digest(item) + " ";
+            }
+            return text + "]";
+        }
+        return object.unparseResolved();
+    }
+
+    // A subset font's name starts with a tag of six capitals that each writer draws from its own
+    // object numbers: the same glyphs may come under another tag.
+    static std::string withoutSubsetTag(QPDFObjectHandle name) {
+        if (!name.isName()) {
+            return name.unparseResolved();
+        }
+        const std::string text = name.getName();  // "/ABCDEF+Family"
+        const bool tagged =
+            text.size() > 8 && text[7] == '+' &&
+            std::all_of(text.begin() + 1, text.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; });
+        return tagged ? "/" + text.substr(8) : text;
+    }
+
+    QPDF& m_pdf;
+    std::map<QPDFObjGen, std::string> m_digests;
+    std::map<std::string, QPDFObjectHandle> m_first;
+};
+
+// The pages painted as parts, each in a temporary file without a name.
+struct PaintedParts {
+    std::vector<std::unique_ptr<core::UnnamedTemporaryFile>> files;
+    QString error;
+};
+
+bool paintPart(const PaintPdfPart& paint, const core::UnnamedTemporaryFile& file, const PdfPart& part) {
+    QFile device;
+    if (!device.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
         return false;
     }
-    if (!paint(&pages) || !pages.flush()) {
-        *error = QStringLiteral("não foi possível gerar o PDF");
+    return paint(&device, part) && device.flush();
+}
+
+// The first page of each of so many parts with about as many drawing items each (pages differ:
+// a chamber's full grid against the summary's few lines); every part has a page at least.
+std::vector<int> partsOfEqualWork(const Document& document, int parts) {
+    const int pages = document.pageCount();
+    std::vector<qint64> itemsBefore(size_t(pages) + 1, 0);
+    for (int page = 0; page < pages; ++page) {
+        itemsBefore[size_t(page) + 1] = itemsBefore[size_t(page)] + qint64(document.page(page).items.size());
+    }
+    std::vector<int> firsts{0};
+    for (int part = 1; part < parts; ++part) {
+        const qint64 share = itemsBefore.back() * part / parts;
+        int first =
+            int(std::lower_bound(itemsBefore.begin(), itemsBefore.end(), share) - itemsBefore.begin());
+        first = std::clamp(first, firsts.back() + 1, pages - (parts - part));
+        firsts.push_back(first);
+    }
+    return firsts;
+}
+
+PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int writers,
+                        const std::function<void(int page)>& progress) {
+    PaintedParts parts;
+    for (int i = 0; i < writers; ++i) {
+        parts.files.push_back(std::make_unique<core::UnnamedTemporaryFile>());
+        if (!parts.files.back()->isOpen()) {
+            parts.error = QStringLiteral("não foi possível criar o arquivo temporário do PDF: %1")
+                              .arg(parts.files.back()->errorString());
+            return parts;
+        }
+    }
+    const QString failed = QStringLiteral("não foi possível gerar o PDF");
+    if (writers == 1) {
+        PdfPart whole;
+        whole.progress = progress;
+        if (!paintPart(paint, *parts.files.front(), whole)) {
+            parts.error = failed;
+        }
+        return parts;
+    }
+    ensureFontSubstitutions();
+    const DocumentCharacters characters = documentCharacters(document);
+    std::atomic<int> painted{0};
+    std::vector<char> written(size_t(writers), 0);
+    std::vector<std::unique_ptr<QThread>> threads;
+    const int pages = document.pageCount();
+    const std::vector<int> firstPages = partsOfEqualWork(document, writers);
+    for (int i = 0; i < writers; ++i) {
+        PdfPart part;
+        part.first = firstPages[size_t(i)];
+        part.end = i + 1 < writers ? firstPages[size_t(i) + 1] : pages;
+        part.glyphPage = &characters;
+        part.progress = [&painted](int) { painted.fetch_add(1, std::memory_order_relaxed); };
+        threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i, part] {
+            keepFewerShapedTexts();
+            written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
+        })));
+        threads.back()->start();
+    }
+    // Progress is told here, on the caller's thread, as the writers go.
+    int told = -1;
+    for (const std::unique_ptr<QThread>& thread : threads) {
+        while (!thread->wait(QDeadlineTimer(50))) {
+            const int now = std::min(painted.load(std::memory_order_relaxed), pages - 1);
+            if (progress && now != told) {
+                progress(now);
+                told = now;
+            }
+        }
+    }
+    if (std::find(written.begin(), written.end(), 0) != written.end()) {
+        parts.error = failed;
+    }
+    return parts;
+}
+
+std::unique_ptr<QPDF> readPart(const core::UnnamedTemporaryFile& file) {
+    FILE* stream = file.openForReading();
+    if (stream == nullptr) {
+        throw std::runtime_error(qt_error_string(errno).toStdString());
+    }
+    auto part = std::make_unique<QPDF>();
+    part->setSuppressWarnings(true);
+    part->processFile("páginas", stream, true);
+    return part;
+}
+
+// Pages per writer below which another writer costs more than it saves.
+constexpr int kPagesPerWriter = 24;
+
+}  // namespace
+
+int pdfWriters(int pages) {
+    return std::clamp(pages / kPagesPerWriter, 1, std::max(1, QThread::idealThreadCount()));
+}
+
+bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
+               QIODevice* out, QString* error, const std::function<void(int page)>& progress, int writers) {
+    // The painted pages wait in files of their own, without a name, while qpdf reads them as
+    // objects: a day's PDF is never held in memory, and no file outlives the process.
+    const int pages = document.pageCount();
+    const PaintedParts parts =
+        paintParts(paint, document,
+                   writers > 0 ? std::clamp(writers, 1, std::max(1, pages)) : pdfWriters(pages), progress);
+    if (!parts.error.isEmpty()) {
+        *error = parts.error;
         return false;
     }
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(pages.fileName()).constData());
-        addBookmarks(pdf, document);
+        const std::unique_ptr<QPDF> pdf = readPart(*parts.files.front());
+        // The other parts are read as their pages are written.
+        std::vector<std::unique_ptr<QPDF>> others;
+        if (parts.files.size() > 1) {
+            QPDFPageDocumentHelper joined(*pdf);
+            joined.removePage(joined.getAllPages().front());  // the glyph page
+            for (size_t i = 1; i < parts.files.size(); ++i) {
+                others.push_back(readPart(*parts.files[i]));
+                const std::vector<QPDFPageObjectHelper> partPages =
+                    QPDFPageDocumentHelper(*others.back()).getAllPages();
+                for (size_t page = 1; page < partPages.size(); ++page) {  // after its glyph page
+                    joined.addPage(partPages[page], false);
+                }
+            }
+            SharedResources(*pdf).share();
+        }
+        addBookmarks(*pdf, document);
         if (metadata.archival) {
-            matchInfoToXmp(pdf, metadata);
+            matchInfoToXmp(*pdf, metadata);
         }
         DevicePipeline device(*out);
-        QPDFWriter writer(pdf);
+        QPDFWriter writer(*pdf);
         writer.setOutputPipeline(&device);
         // PDF/A-1 is PDF 1.4: no object or cross-reference streams.
         writer.setObjectStreamMode(qpdf_o_disable);
-        // Streams stay as written: the pages compressed, the XMP metadata as plain text (PDF/A-1 wants it unfiltered).
+        // Streams stay as written: the pages compressed, the XMP metadata as plain text
+        // (PDF/A-1 wants it unfiltered).
         writer.setCompressStreams(false);
         writer.setDecodeLevel(qpdf_dl_none);
         writer.write();

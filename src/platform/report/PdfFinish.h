@@ -12,17 +12,29 @@ class QIODevice;
 
 namespace report {
 
-// Writes the document's PDF to out: paint writes the pages (exportPdf) to a
-// temporary file, which is then finished as objects through qpdf rather than
-// drawn again: the document's outline becomes the PDF's bookmarks (one per
+// Paints a part of a document's pages as a PDF of its own (exportPdf); may be
+// called from several threads at once.
+using PaintPdfPart = std::function<bool(QIODevice* out, const PdfPart& part)>;
+
+// Writes the document's PDF to out: paint writes the pages to temporary files
+// without a name (see core::UnnamedTemporaryFile), which are then finished as
+// objects through qpdf rather than drawn again. A large document is painted in
+// parts, one writer per core (writers, when above 0, sets their number), and
+// joined into one file that keeps each font and picture once; a small one has a
+// single writer. The document's outline becomes the PDF's bookmarks (one per
 // entry, leading to the top of its first page, shown when the file opens), and,
 // for an archival PDF, the Info dictionary states the same creation time and
-// producer as the XMP. The finished file streams to out as it is written. False
+// producer as the XMP. progress hears, on the calling thread, of the pages as
+// they are painted. The finished file streams to out as it is written. False
 // (why in error) when the pages cannot be painted or read, or out cannot be
 // written; out may then hold part of the file, so callers write to a QSaveFile
 // or a buffer.
-bool finishPdf(const std::function<bool(QIODevice* pages)>& paint, const Document& document,
-               const PdfMetadata& metadata, QIODevice* out, QString* error);
+bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
+               QIODevice* out, QString* error, const std::function<void(int page)>& progress = {},
+               int writers = 0);
+
+// The number of writers finishPdf paints a document of so many pages with.
+int pdfWriters(int pages);
 
 // The XMP metadata packet of a PDF file; empty when it has none. False (why in
 // error) when the file cannot be read as PDF.

@@ -20,6 +20,10 @@ namespace {
 // captions and codes that come on every page, found again in the older, move
 // back to the newer.
 constexpr qsizetype kShapedLimit = 2000;
+// For threads that paint a part of a document while others paint the rest: the texts that
+// come again there (captions, headings) are a few hundred, and each thread's heap holds on to
+// what a larger cache took (on the large demo day no more processor time than the full one).
+constexpr qsizetype kFewShapedTexts = 250;
 
 // One line, laid out as drawText lays out a string: left to right, no wrapping.
 // Its glyph runs, from the start of the baseline, are kept for PDF (files and
@@ -68,7 +72,7 @@ struct FontTexts {
     Texts newer;
     Texts older;
 
-    const Shaped& find(const QString& text, const QFont& font) {
+    const Shaped& find(const QString& text, const QFont& font, qsizetype limit) {
         if (auto it = newer.constFind(text); it != newer.constEnd()) {
             return **it;
         }
@@ -78,7 +82,7 @@ struct FontTexts {
         } else {
             shaped = std::make_shared<const Shaped>(text, font);
         }
-        if (newer.size() >= kShapedLimit) {
+        if (newer.size() >= limit) {
             older = std::move(newer);
             newer = Texts();
         }
@@ -90,6 +94,7 @@ struct FontTexts {
 // texts are at hand without hashing its style again.
 struct Cache {
     bool on = true;
+    qsizetype limit = kShapedLimit;
     QHash<FontStyle, std::shared_ptr<FontTexts>> fonts;
     FontStyle lastStyle;
     FontTexts* last = nullptr;
@@ -136,7 +141,7 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
         painter.drawText(baseline, text);
         return;
     }
-    const Shaped& shaped = cache.texts(style).find(text, font);
+    const Shaped& shaped = cache.texts(style).find(text, font, cache.limit);
     if (painter.paintEngine()->type() == QPaintEngine::Pdf) {
         for (const QGlyphRun& run : shaped.glyphRuns()) {
             painter.drawGlyphRun(baseline, run);
@@ -150,6 +155,10 @@ void setKeepShapedTexts(bool on) {
     Cache& c = threadCache();
     c.on = on;
     c.clear();
+}
+
+void keepFewerShapedTexts() {
+    threadCache().limit = kFewShapedTexts;
 }
 
 }  // namespace report

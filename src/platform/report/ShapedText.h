@@ -19,6 +19,10 @@ namespace report {
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text);
 
+// The calling thread keeps fewer texts: for threads that each paint a part of a
+// document at once, so that together they hold less than one would alone.
+void keepFewerShapedTexts();
+
 // Off: every text is shaped as it is drawn, as drawText does (to compare pages
 // drawn both ways). On by default; the setting is the calling thread's.
 void setKeepShapedTexts(bool on);

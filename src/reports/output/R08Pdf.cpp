@@ -11,8 +11,10 @@ bool writePdf(const report::Document& document, const Identification& id, const 
     report::PdfMetadata metadata = pdfMetadata(id, creator);
     metadata.archival = true;
     return report::finishPdf(
-        [&](QIODevice* pages) { return report::exportPdf(document, pages, metadata, progress); }, document,
-        metadata, &out, error);
+        [&](QIODevice* pages, const report::PdfPart& part) {
+            return report::exportPdf(document, pages, metadata, part);
+        },
+        document, metadata, &out, error, progress);
 }
 
 }  // namespace r08

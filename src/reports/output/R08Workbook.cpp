@@ -2,15 +2,16 @@
 // the parameters, each a sheet of typed cells with a frozen, filtered header.
 #include <algorithm>
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QIODevice>
-#include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include "R08Saving.h"
 #include "StandardErrorCapture.h"
+#include "TemporaryFiles.h"
 
 namespace r08 {
 
@@ -123,12 +124,22 @@ QString withLibraryLines(const QString& message, const core::StandardErrorCaptur
 
 bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
                    QString* error) {
-    // libxlsxwriter writes to a file name only: the workbook is made in a private folder, then copied.
-    // It prints its errors on standard error by itself: they become part of this routine's message.
+    // libxlsxwriter writes to a file name only: the workbook is made in a temporary file without
+    // a name, reached through the name /proc gives its descriptor, then copied. It prints its
+    // errors on standard error by itself: they become part of this routine's message.
     const core::StandardErrorCapture libraryLines;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("R08.xlsx"));
-    lxw_workbook* book = dir.isValid() ? workbook_new(QFile::encodeName(path).constData()) : nullptr;
+    const core::UnnamedTemporaryFile file;
+    if (!file.isOpen()) {
+        *error = QStringLiteral("não foi possível criar o arquivo temporário da planilha: %1")
+                     .arg(file.errorString());
+        return false;
+    }
+    const QString path = file.procPath();
+    QByteArray folder = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();  // its own temporary files go where TMPDIR says too
+    lxw_workbook* book =
+        path.isEmpty() ? nullptr : workbook_new_opt(QFile::encodeName(path).constData(), &options);
     if (!book) {
         *error = withLibraryLines(QStringLiteral("não foi possível criar a planilha"), libraryLines);
         return false;
@@ -146,19 +157,25 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
     if (!e) {
         e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(record, id, creator), formats);
     }
-    const lxw_error closed = workbook_close(book);
+    // Closing writes the file through temporary files of the library's own, each named until it
+    // is opened: the terminating signals wait meanwhile, so that none is left behind.
+    const lxw_error closed = [book] {
+        const core::TemporaryNameWindow window;
+        return workbook_close(book);
+    }();
     if (e || closed) {
         *error = withLibraryLines(QStringLiteral("não foi possível gravar a planilha: %1")
                                       .arg(QString::fromUtf8(lxw_strerror(e ? e : closed))),
                                   libraryLines);
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QFile written;
+    if (!written.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+        !written.seek(0)) {
+        *error = written.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = written.readAll();
     if (out.write(bytes) != bytes.size()) {
         *error = out.errorString();
         return false;
