@@ -613,6 +613,25 @@ Generation generateModule(R08Datasets& r) {
     return g;
 }
 
+// --- the data floor ----------------------------------------------------------------
+
+// The least any generation must read: the day's carcasses of the line with their
+// lots and purchase orders, each band of a carcass once, and the two per-half
+// routines (destination and status, anomalies) called once per half.
+const QString kDataFloor = QStringLiteral(
+    "SELECT R.ID_REGISTRO_ABATE, B.BANDA, DC.DESTINOS, AC.ANOMALIAS\n"
+    "  FROM ZANTO_PEC.REGISTRO_ABATE R\n"
+    "  JOIN ZANTO_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
+    "  JOIN ZANTO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO\n"
+    "  LEFT JOIN ZANTO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
+    "  CROSS JOIN LATERAL (SELECT CASE WHEN COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1"
+    " THEN 'A' ELSE 'AB' END AS BANDA\n"
+    "                       UNION ALL SELECT 'B' WHERE COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1) B\n"
+    "  CROSS JOIN LATERAL ZANTO_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA_TAB(R.ID_REGISTRO_ABATE, B.BANDA) DC\n"
+    "  CROSS JOIN LATERAL ZANTO_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL_TAB("
+    "R.ID_REGISTRO_ABATE, 'CAM', 0, 0, B.BANDA) AC\n"
+    " WHERE OC.ID_LINHA_PRODUCAO = $1 AND R.DATA_ABATE = $2");
+
 // --- comparison and report ----------------------------------------------------------
 
 // Unordered statements (the summary beyond chamber and destination, the legends)
@@ -658,7 +677,9 @@ double seconds(F&& f, int repeats) {
 struct Result {
     int halves = 0;
     double a = 0, b = 0, c = 0;
+    double floor = 0;
     QString db;
+    bench::ChildRun program;  // r08-report from start to a written PDF
 };
 
 Result measure(const Server& server, int carcacas, bool withOriginal, bool explain) {
@@ -692,6 +713,15 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
     }
     result.b = seconds([&] { gb = generateBare(bare, ours); }, repeats);
     result.halves = int(gb[QStringLiteral("classificado")].size());
+    size_t floorHalves = 0;
+    result.floor = seconds(
+        [&] {
+            floorHalves = bare.exec(kDataFloor, {QStringLiteral("1"), QString::fromLatin1(kLargeDay)}, true).size();
+        },
+        repeats);
+    if (floorHalves < size_t(result.halves)) {
+        die(QStringLiteral("%1: the data floor read %2 halves, the report %3").arg(db).arg(floorHalves).arg(result.halves));
+    }
 
     Global_Library = new TGlobal_Library();
     data::Connection& c = Global_Library->DBXConnection;
@@ -717,6 +747,14 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
         std::printf("\n%s, chamber %s, Q_Classificado:\n%s\n", qPrintable(db), qPrintable(camara.at(9)),
                     qPrintable(bare.explain(ours.classificado, params)));
     }
+
+    // The command line from start to a written PDF, in a process of its own.
+    const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-data.pdf"));
+    result.program = bench::runReportProgram(
+        {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"), QStringLiteral("1"),
+         QStringLiteral("--data"), QStringLiteral("15/12/2026"), QStringLiteral("--saida"), output},
+        bench::connectionText(server.socket, server.port, db, server.login, server.password));
+    QFile::remove(output);
 
     QString why;
     if (withOriginal && !sameRows(ga, gb, false, &why)) {
@@ -764,22 +802,26 @@ int main(int argc, char** argv) {
                 small.a > 0 ? large.a / small.a : 0.0, large.b / small.b, large.c / small.c);
     std::printf("goal: (c)/(a) <= 0.05\n");
 
-    // The largest day through the command line, start to a written PDF, against its data alone.
-    const QByteArray connection =
-        bench::connectionText(server.socket, server.port, large.db, server.login, server.password);
-    const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-data.pdf"));
-    const bench::ChildRun program = bench::runReportProgram(
-        {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"), QStringLiteral("1"),
-         QStringLiteral("--data"), QStringLiteral("15/12/2026"), QStringLiteral("--saida"), output},
-        connection);
-    QFile::remove(output);
-    if (program.exitCode != 0) {
-        std::printf("\nr08-report on %d halves failed with exit code %d\n", large.halves, program.exitCode);
-    } else {
-        std::printf(
-            "\nr08-report on %d halves to a PDF: %.3f s (%.2f x (c)), peak memory %.1f MB"
-            " (goals: <= 3 s, <= 150 MB)\n",
-            large.halves, program.seconds, program.seconds / large.c, program.peakMegabytes);
+    // Each figure beside its goal, from this run.
+    std::printf("\nThe data floor (one statement: the day's carcasses, lots and orders, both bands, the two\n"
+                "per-half routines once per half) and r08-report from start to a written PDF\n");
+    std::printf("%-10s %10s %9s %12s %10s %16s %16s %10s\n", "carcasses", "halves", "floor s", "r08-report s",
+                "peak MB", "/ floor (<= 3)", "/ (a) (<= 0.2)", "(c)/floor");
+    for (const auto& [n, r] : {std::pair{5000, small}, std::pair{25000, large}}) {
+        if (r.program.exitCode != 0) {
+            std::printf("%-10d %10d %9.3f   r08-report failed with exit code %d\n", n, r.halves, r.floor,
+                        r.program.exitCode);
+            continue;
+        }
+        const QString ofOriginal =
+            r.a > 0 ? QString::number(r.program.seconds / r.a, 'f', 3) : QStringLiteral("-");
+        std::printf("%-10d %10d %9.3f %12.3f %10.1f %16.2f %16s %10.2f\n", n, r.halves, r.floor,
+                    r.program.seconds, r.program.peakMegabytes, r.program.seconds / r.floor,
+                    qPrintable(ofOriginal), r.c / r.floor);
+    }
+    if (large.program.exitCode == 0) {
+        std::printf("r08-report on %d halves: %.3f s (goal <= 3 s), peak memory %.1f MB (goal <= 150 MB)\n",
+                    large.halves, large.program.seconds, large.program.peakMegabytes);
     }
     return 0;
 }

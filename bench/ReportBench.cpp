@@ -150,6 +150,7 @@ void LayoutPaintVsBarePaint(benchmark::State& state) {
     state.counters["bare_paint_ms"] = bareNs / 1e6 / double(state.iterations());
     state.counters["ratio"] = engineNs / bareNs;
     state.counters["layout_paint_pages_per_s"] = pages * double(state.iterations()) / (engineNs / 1e9);
+    state.counters["goal_min_pages_per_s"] = 500;
 }
 
 // From opening the preview window to its first page painted, with the outline

@@ -475,7 +475,9 @@ QStringList conteudo(const data::Dataset& ds) {
 
 // Opens each chamber of the master list as the report does, then runs Q_Lotes and
 // Q_Classificado as they are bound for it: the chamber's own statements must give
-// the same fields, rows, order and totals. Returns the halves compared.
+// the same fields, rows, order and totals. Then the summary, which a master list
+// of two chambers or more counts from the day's halves, against Q_Resumo's own
+// rows. Returns the halves compared.
 int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtrarProcedencia,
                        int filtrarLote) {
     r.abrirRelatorio(linha, dia, filtrarProcedencia, filtrarLote);
@@ -498,6 +500,10 @@ int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtr
         const std::string camara = r.cds_Relatorio.fieldByName(r08sql::kIdCamara).asString().toStdString();
         metades += compararLinha(row, "chamber " + camara);
     }
+    r.abrirResumo(linha, dia, filtrarProcedencia, filtrarLote);
+    data::Dataset resumo;
+    r.Q_Resumo.fetchInto(resumo);
+    EXPECT_EQ(conteudo(r.cds_Resumo), conteudo(resumo)) << "summary";
     // Chambers opened again: the first (read by its own statements) gets the day's
     // rows, the second (given the day's rows already) runs its own statements.
     for (int row = 0; row < std::min(2, r.cds_Relatorio.recordCount()); ++row) {
@@ -514,14 +520,18 @@ TEST_F(R08DatasetsTest, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGiv
         double linha;
         QList<TaggedValue> destinos;
         QList<TaggedValue> lotes;
+        QList<TaggedValue> camaras;
     } cases[] = {
-        {1, {}, {}},
-        {2, {}, {}},
-        {1, {TaggedValue::text(QStringLiteral("CHI"))}, {}},
-        {1, {}, {TaggedValue::int32(2)}},
-        {1, {TaggedValue::text(QStringLiteral("UE"))}, {TaggedValue::int32(1)}},
+        {1, {}, {}, {}},
+        {2, {}, {}, {}},
+        {1, {TaggedValue::text(QStringLiteral("CHI"))}, {}, {}},
+        {1, {}, {TaggedValue::int32(2)}, {}},
+        {1, {TaggedValue::text(QStringLiteral("UE"))}, {TaggedValue::int32(1)}, {}},
+        // Two chosen chambers: the day's halves of chamber 2 stay out of the summary.
+        {1, {}, {}, {TaggedValue::int32(101), TaggedValue::int32(110)}},
     };
     for (const Case& c : cases) {
+        chave(1, c.camaras);
         chave(3, c.destinos);
         chave(4, c.lotes);
         compararComACamara(*m_datasets, c.linha, kDia, c.destinos.isEmpty() ? 0 : 1,
@@ -529,6 +539,7 @@ TEST_F(R08DatasetsTest, ChambersReadWithTheWholeDayGiveWhatTheirOwnStatementsGiv
     }
 
     // A new master list reads the day again: a half gone since is gone from its chamber.
+    chave(1, {});
     chave(3, {});
     chave(4, {});
     EXPECT_EQ(compararComACamara(*m_datasets, 1, kDia, 0, 0), 6);

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <QGuiApplication>
@@ -44,18 +46,38 @@ bool holdStandardDescriptors() {
     return outputOpen;
 }
 
-}  // namespace
+// The options, with Qt's own texts of the command line (the help's, an unknown option's) in
+// Portuguese. Their catalogues are loaded only when the command line is answered rather than
+// run: a report needs none of them.
+std::optional<r08report::ReportOptions> parseOptions(QString* help) {
+    const QStringList arguments = QGuiApplication::arguments();
+    try {
+        if (std::optional<r08report::ReportOptions> options = r08report::ReportOptions::parse(arguments, help)) {
+            return options;
+        }
+    } catch (const r08report::UsageError&) {
+    }
+    core::installQtTranslations();
+    return r08report::ReportOptions::parse(arguments, help);
+}
 
-int main(int argc, char** argv) {
-    core::endOnSignalsLeavingNoTemporaryFiles();
-    const bool standardOutputOpen = holdStandardDescriptors();
-    // No one is at the screen: the pages are drawn offscreen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(quietQtMessages);
-    QGuiApplication app(argc, argv);
+// Ends the process once everything is written, without tearing Qt down: the offscreen
+// platform's font database starts fontconfig on its way out (every configuration file and
+// font cache read) when no page was drawn, as for a day without data. Under the sanitizers
+// everything is torn down, for the leak check.
+[[noreturn]] void endProcess(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+    std::exit(code);
+#else
+    std::fflush(nullptr);
+    std::_Exit(code);
+#endif
+}
+
+// What the command does, its exit code returned.
+int answer(bool standardOutputOpen) {
     // The plant's client machines run with Brazilian Portuguese regional settings, as the host does.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    core::installQtTranslations();
     QGuiApplication::setApplicationName(QStringLiteral("r08-report"));
     QGuiApplication::setApplicationVersion(QStringLiteral(R08_VERSION));
 
@@ -69,7 +91,7 @@ int main(int argc, char** argv) {
     QString connectionText;
     try {
         QString help;
-        options = r08report::ReportOptions::parse(QGuiApplication::arguments(), &help);
+        options = parseOptions(&help);
         if (!options) {
             QString message;
             const int code = r08report::writeStandardOutput(out, help.toUtf8(), &message);
@@ -84,4 +106,16 @@ int main(int argc, char** argv) {
         return r08report::kUsage;
     }
     return r08report::run(*options, connectionText, err, out, isatty(STDERR_FILENO) == 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    core::endOnSignalsLeavingNoTemporaryFiles();
+    const bool standardOutputOpen = holdStandardDescriptors();
+    // No one is at the screen: the pages are drawn offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQtMessages);
+    QGuiApplication app(argc, argv);
+    endProcess(answer(standardOutputOpen));
 }

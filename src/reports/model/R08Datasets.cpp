@@ -51,17 +51,19 @@ void compartilharTextos(data::Dataset& ds) {
 // opened again reads its own statement.
 class Camaras {
 public:
-    void separar(data::Dataset& dia) {
+    // The fields after `campos` (and the leading ID_CAMARA) are no chamber's.
+    void separar(data::Dataset& dia, int campos) {
         m_campos.clear();
         m_linhas.clear();
         m_entregues.clear();
-        for (int c = 1; c < dia.fieldCount(); ++c) {
+        for (int c = 1; c <= campos; ++c) {
             const data::Field& f = dia.field(c);
             m_campos.append({f.name(), f.type(), f.size(), f.precision(), f.scale()});
         }
         // The day's rows themselves, less their leading ID_CAMARA: never a second copy of them.
         for (QList<QVariant>& valores : dia.takeRows()) {
             const double idCamara = valores.takeFirst().toDouble();
+            valores.resize(campos);
             m_linhas[idCamara].push_back(std::move(valores));
         }
     }
@@ -87,6 +89,87 @@ private:
     QList<data::FieldDef> m_campos;
     std::map<double, std::vector<QList<QVariant>>> m_linhas;
     std::set<double> m_entregues;
+};
+
+// The summary's rows (Q_Resumo's) counted from the whole day's halves, which
+// carry each half's summary group numbered in the summary's order: the same
+// fields, rows and order as the statement, without running the halves' routines
+// a second time.
+class Resumo {
+public:
+    void contar(data::Dataset& dia) {
+        m_linhas.clear();
+        const auto coluna = [&](const QString& nome) { return dia.fieldByName(nome).index(); };
+        const int grupo = coluna(r08sql::kGrupoResumo);
+        const int naoConforme = coluna(r08sql::kNaoConforme);
+        const int camara = coluna(r08sql::kCamaraResumo);
+        const int classificacao = coluna(QStringLiteral("CLASSIFICACAO"));
+        const int status = coluna(QStringLiteral("STATUS"));
+        const int anomalias = coluna(QStringLiteral("ANOMALIAS"));
+        const data::Field& contagem = dia.field(coluna(QStringLiteral("TOTAL_CAMARA")));
+        const auto definicao = [&](const QString& nome, int c) {
+            const data::Field& f = dia.field(c);
+            return data::FieldDef{nome, f.type(), f.size(), f.precision(), f.scale()};
+        };
+        m_campos = {definicao(QStringLiteral("CAMARA"), camara),
+                    definicao(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"), classificacao),
+                    definicao(QStringLiteral("STATUS"), status),
+                    definicao(QStringLiteral("ANOMALIAS"), anomalias),
+                    definicao(QStringLiteral("CLASSIFICADOS"), contagem.index()),
+                    definicao(QStringLiteral("DESCLASSIFICADOS"), contagem.index()),
+                    definicao(QStringLiteral("TOTAL_CAMARA"), contagem.index())};
+        m_tipoContagem = contagem.type();
+        for (int r = 0; r < dia.recordCount(); ++r) {
+            const QVariant g = dia.value(r, grupo);
+            if (g.isNull()) {
+                continue;
+            }
+            const size_t n = size_t(g.toLongLong());
+            if (m_linhas.size() < n) {
+                m_linhas.resize(n);
+            }
+            Linha& linha = m_linhas[n - 1];
+            if (linha.total == 0) {
+                linha.chave = {dia.value(r, camara), dia.value(r, classificacao), dia.value(r, status),
+                               dia.value(r, anomalias)};
+            }
+            ++linha.total;
+            linha.desclassificados += dia.value(r, naoConforme).toBool() ? 1 : 0;
+        }
+        m_contado = true;
+    }
+
+    // False when nothing was counted since the last hand-over.
+    bool entregar(data::Dataset& resumo) {
+        if (!std::exchange(m_contado, false)) {
+            return false;
+        }
+        resumo.close();
+        resumo.defineFields(m_campos);
+        for (const Linha& linha : m_linhas) {
+            QList<QVariant> valores = linha.chave;
+            for (const qlonglong n : {linha.total - linha.desclassificados, linha.desclassificados, linha.total}) {
+                QVariant v(n);
+                v.convert(m_tipoContagem);
+                valores << v;
+            }
+            resumo.appendRow(std::move(valores));
+        }
+        m_linhas.clear();
+        resumo.activate();
+        return true;
+    }
+
+private:
+    struct Linha {
+        QList<QVariant> chave;  // chamber text, destination, status, anomalies
+        qlonglong total = 0;
+        qlonglong desclassificados = 0;
+    };
+    QList<data::FieldDef> m_campos;
+    QMetaType m_tipoContagem;
+    std::vector<Linha> m_linhas;
+    bool m_contado = false;
 };
 
 }  // namespace
@@ -120,7 +203,13 @@ struct R08Datasets::Dia {
                 query.fetchInto(dia);
             }
             compartilharTextos(dia);
-            camaras->separar(dia);
+            // The halves' columns end where the summary's begin.
+            int campos = dia.fieldCount() - 1;
+            if (const data::Field* doResumo = dia.findField(r08sql::kCamaraResumo)) {
+                resumo.contar(dia);
+                campos = doResumo->index() - 1;
+            }
+            camaras->separar(dia, campos);
         }
         lido = chave;
     }
@@ -128,6 +217,7 @@ struct R08Datasets::Dia {
     data::Connection& connection;
     Camaras lotes;
     Camaras classificado;
+    Resumo resumo;  // the summary of what was read, for the master list's summary
     std::optional<Chave> lido;      // none: to be read again
     std::optional<Chave> primeira;  // the chamber opened first read its own statements
 };
@@ -219,6 +309,14 @@ void R08Datasets::abrirCamara(double idCamara, double idLinhaProducao, const QDa
 void R08Datasets::abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
                               int filtrarLote) {
     ligarDia(Q_Resumo, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+    // The master list's summary is counted from the day's halves when they were read for it.
+    const Dia::Chave chave{idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote};
+    if (m_dia->lido == chave && m_dia->resumo.entregar(cds_Resumo)) {
+        if (m_aoAbrir) {
+            m_aoAbrir(cds_Resumo);
+        }
+        return;
+    }
     reabrir(cds_Resumo);
 }
 

@@ -55,7 +55,10 @@ public:
     // The same for a chamber, line and date given.
     void abrirCamara(double idCamara, double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
                      int filtrarLote);
-    // Close cds_Resumo, bind Q_Resumo and open it.
+    // Close cds_Resumo, bind Q_Resumo and open it; when the master list's chambers
+    // were read for the whole day with these values, the rows Q_Resumo gives are
+    // counted from that read instead, once, so that each half's destination and
+    // anomaly routines run once per generation.
     void abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia, int filtrarLote);
     // Close and open cds_Legenda and cds_LegendaAnomalias (they read scratch keys 5 and 6).
     void abrirLegendas();

@@ -313,6 +313,11 @@ namespace {
 // Q_Classificado and Q_Lotes read one chamber (:ID_CAMARA) or, for the whole day at
 // once, every chamber: then ID_CAMARA comes first, rows come by chamber and each
 // chamber's rows in the order the one-chamber statement gives them.
+//
+// The whole day's halves also carry what the summary (Q_Resumo) counts, so that
+// each half's destination and anomaly routines run once for both: the summary's
+// chamber text (null for a half of a chamber the summary leaves out), whether the
+// half is not conforming, and the rank of its summary group in the summary's order.
 QString lerClassificado(const data::Dialect& d, bool porCamara) {
     auto membro = [&](const Lado& lado) {
         Select s = metadesClassificadas(lado, lado.destino);
@@ -321,12 +326,14 @@ QString lerClassificado(const data::Dialect& d, bool porCamara) {
         if (porCamara) {
             s.condicoes << QStringLiteral("E.ID_CAMARA = ") + pIdCamara;
         } else {
-            s.colunas << QStringLiteral("E.ID_CAMARA");
+            s.tabelas << QStringLiteral("LEFT JOIN ZANTO_MAT.CAMARA C ON C.ID_CAMARA = E.ID_CAMARA");
+            s.colunas << QStringLiteral("E.ID_CAMARA")
+                      << QStringLiteral("CASE WHEN %1 THEN %2 END AS CAMARA_RESUMO")
+                             .arg(filtroCamara().join(QStringLiteral(" AND ")), descricaoCamara(d));
         }
         s.colunas << QStringList{
             lado.banda + QStringLiteral(" AS BANDA"),
-            QStringLiteral("CASE WHEN %1 THEN 'Carcaças não Conforme' ELSE 'Carcaças Conforme' END AS TIPO")
-                .arg(naoConforme(lado.banda)),
+            naoConforme(lado.banda) + QStringLiteral(" AS NAO_CONFORME"),
             QStringLiteral("R.SEQUENCIA_ABATE"),
             QStringLiteral("L.SEQUENCIA AS SEQ_LOTE"),
             kSisbov + QStringLiteral(" AS NUMERO_DIA"),
@@ -342,24 +349,34 @@ QString lerClassificado(const data::Dialect& d, bool porCamara) {
         };
         return s;
     };
-    QStringList colunas = {
-        QStringLiteral("BANDA"),         QStringLiteral("TIPO"),       QStringLiteral("SEQUENCIA_ABATE"),
-        QStringLiteral("SEQ_LOTE"),      QStringLiteral("NUMERO_DIA"), QStringLiteral("DESCLASSIFICADO"),
-        QStringLiteral("CLASSIFICACAO"), QStringLiteral("STATUS"),     QStringLiteral("ANOMALIAS"),
-        QStringLiteral("MOTIVO"),        QStringLiteral("USUARIO"),    QStringLiteral("ID_DESTINO_ABATE"),
-        QStringLiteral("GRAXARIA")};
-    if (!porCamara) {
-        colunas.prepend(kIdCamara);
-    }
+    const QString tipo = QStringLiteral(
+        "CASE WHEN T.NAO_CONFORME THEN 'Carcaças não Conforme' ELSE 'Carcaças Conforme' END AS \"TIPO\"");
     QStringList selecionadas;
-    for (const QString& c : colunas) {
-        selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c);
+    auto coluna = [&](const QString& c) { selecionadas << QStringLiteral("T.%1 AS \"%1\"").arg(c); };
+    if (!porCamara) {
+        coluna(kIdCamara);
+    }
+    coluna(QStringLiteral("BANDA"));
+    selecionadas << tipo;
+    for (const char* c : {"SEQUENCIA_ABATE", "SEQ_LOTE", "NUMERO_DIA", "DESCLASSIFICADO", "CLASSIFICACAO",
+                          "STATUS", "ANOMALIAS", "MOTIVO", "USUARIO", "ID_DESTINO_ABATE", "GRAXARIA"}) {
+        coluna(QLatin1String(c));
     }
     const QString porDia = porCamara ? QString() : QStringLiteral("T.ID_CAMARA");
+    selecionadas << QStringLiteral("COUNT(1) OVER (%1) AS \"TOTAL_CAMARA\"")
+                        .arg(porCamara ? QString() : QStringLiteral("PARTITION BY ") + porDia);
+    if (!porCamara) {
+        coluna(kCamaraResumo);
+        coluna(kNaoConforme);
+        // Peers of this order are the summary's groups (GROUP BY and ORDER BY agree on equal texts).
+        selecionadas << QStringLiteral(
+                            "CASE WHEN T.CAMARA_RESUMO IS NOT NULL THEN DENSE_RANK() OVER ("
+                            "PARTITION BY T.CAMARA_RESUMO IS NULL"
+                            " ORDER BY T.CAMARA_RESUMO, T.CLASSIFICACAO, T.STATUS, T.ANOMALIAS) END AS \"%1\"")
+                            .arg(kGrupoResumo);
+    }
     return kComentario + QStringLiteral("\nSELECT ") + selecionadas.join(QStringLiteral(",\n       ")) +
-           QStringLiteral(",\n       COUNT(1) OVER (%1) AS \"TOTAL_CAMARA\"\n  FROM (\n")
-               .arg(porCamara ? QString() : QStringLiteral("PARTITION BY ") + porDia) +
-           ambosOsLados(membro) +
+           QStringLiteral("\n  FROM (\n") + ambosOsLados(membro) +
            QStringLiteral(") T\n ORDER BY %1T.SEQ_LOTE, T.SEQUENCIA_ABATE, T.BANDA")
                .arg(porCamara ? QString() : porDia + QStringLiteral(", "));
 }

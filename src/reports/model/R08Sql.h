@@ -24,6 +24,10 @@ inline const QString kDataAbate = QStringLiteral("DATA_ABATE");
 inline const QString kIdCamara = QStringLiteral("ID_CAMARA");
 inline const QString kFiltrarProcedencia = QStringLiteral("filtrarProcedencia");
 inline const QString kFiltrarLote = QStringLiteral("FILTRARLOTE");
+// The summary's columns at the end of classificadoDoDia.
+inline const QString kCamaraResumo = QStringLiteral("CAMARA_RESUMO");
+inline const QString kNaoConforme = QStringLiteral("NAO_CONFORME");
+inline const QString kGrupoResumo = QStringLiteral("GRUPO_RESUMO");
 
 // Scratch keys of ZANTO.CLAUSULA_IN that the statements read: the screen's
 // three lists and the codes the summary's legends list.
@@ -49,6 +53,10 @@ QString lotes(const data::Dialect& d);
 // classificado and lotes for every chamber of the line and day in one statement
 // each: ID_CAMARA first, then the same columns, rows by chamber and within a
 // chamber in the same order; TOTAL_CAMARA counts the chamber's halves.
+// classificadoDoDia ends with what resumo counts of each half, so that the
+// summary needs no second run of the halves' routines: CAMARA_RESUMO (resumo's
+// CAMARA, null for a half it leaves out), NAO_CONFORME, and GRUPO_RESUMO, the
+// half's summary row, numbered from 1 in resumo's order.
 QString classificadoDoDia(const data::Dialect& d);
 QString lotesDoDia(const data::Dialect& d);
 // Halves of every chamber counted by chamber text, destination, status and anomalies.
