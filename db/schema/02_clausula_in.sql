@@ -17,7 +17,6 @@ CREATE TABLE zanto.clausula_in_sessao (
   data          TIMESTAMP(0),
   caracter      VARCHAR(4000)
 );
-CREATE INDEX clausula_in_sessao_chave ON zanto.clausula_in_sessao (sessao_pid, sessao_inicio, chave);
 
 -- Start time of the current database session. Runs as the owner: after SET ROLE
 -- the statistics views hide the session's own start time from the enabled role.
@@ -83,14 +82,20 @@ AS $$
            false)
 $$;
 
--- The session's rows: those it wrote into the table, then those of its list.
--- A security barrier: the session filter runs before any condition of the caller's,
--- so no function in a query can look at another session's rows.
-CREATE VIEW zanto.clausula_in WITH (security_barrier = true) AS
+-- The rows this session wrote into the table. A security barrier: the session
+-- filter runs before any condition of the caller's, so no function in a query can
+-- look at another session's rows (a barrier of its own, since a union's branches
+-- take the caller's conditions).
+CREATE VIEW zanto.clausula_in_da_sessao WITH (security_barrier = true) AS
   SELECT chave, numero, data, caracter
     FROM zanto.clausula_in_sessao
    WHERE sessao_pid = pg_backend_pid()
-     AND sessao_inicio = zanto.inicio_sessao()
+     AND sessao_inicio = zanto.inicio_sessao();
+
+-- The session's rows: those it wrote into the table, then those of its list.
+CREATE VIEW zanto.clausula_in WITH (security_barrier = true) AS
+  SELECT chave, numero, data, caracter
+    FROM zanto.clausula_in_da_sessao
   UNION ALL
   SELECT chave, numero, CAST(data AS TIMESTAMP(0)), CAST(caracter AS VARCHAR(4000))
     FROM zanto.clausula_in_lista();
@@ -98,6 +103,7 @@ CREATE VIEW zanto.clausula_in WITH (security_barrier = true) AS
 -- Writes through the view reach the session's own rows of the table. A deleted
 -- view row takes the table rows equal to it, found through an index on a digest
 -- of the values (NULLs equal), so a long list is deleted row by row in one pass.
+-- The same index finds a session's rows of a key.
 -- Never inlined, and costly to the planner: it then matches the rows by hashing
 -- the digest once per row, not by comparing every pair.
 CREATE FUNCTION zanto.clausula_in_valor(p_numero NUMERIC, p_data TIMESTAMP, p_caracter VARCHAR) RETURNS TEXT

@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <libpq-fe.h>
 
@@ -29,6 +30,22 @@ std::optional<PGconn*> libpqConnection(const QSqlDatabase& db) {
 bool libpqConnectionBad(const QSqlDatabase& db) {
     const std::optional<PGconn*> conn = libpqConnection(db);
     return conn && (*conn == nullptr || PQstatus(*conn) == CONNECTION_BAD);
+}
+
+// Whether the session may write: the server reports in_hot_standby and
+// default_transaction_read_only to every new session (PostgreSQL 14 and later);
+// older servers are asked.
+bool sessionReadOnly(QSqlDatabase& db) {
+    if (const std::optional<PGconn*> conn = libpqConnection(db); conn && *conn) {
+        const char* standby = PQparameterStatus(*conn, "in_hot_standby");
+        const char* readOnly = PQparameterStatus(*conn, "default_transaction_read_only");
+        if (standby && readOnly) {
+            return qstrcmp(standby, "on") == 0 || qstrcmp(readOnly, "on") == 0;
+        }
+    }
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SHOW transaction_read_only")) && query.next() &&
+           query.value(0).toString() == QLatin1String("on");
 }
 
 const QString kLostDuringWork = QStringLiteral(
@@ -156,6 +173,7 @@ void Connection::open() {
     if (const std::optional<PGconn*> conn = libpqConnection(m_db); conn && *conn) {
         PQsetNoticeProcessor(*conn, &Connection::receiveNotice, this);
     }
+    m_readOnly = sessionReadOnly(m_db);
     m_connected = true;
     ++m_generation;
     if (m_afterConnect) {
