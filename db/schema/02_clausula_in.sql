@@ -17,6 +17,7 @@ CREATE TABLE zanto.clausula_in_sessao (
   data          TIMESTAMP(0),
   caracter      VARCHAR(4000)
 );
+CREATE INDEX clausula_in_sessao_chave ON zanto.clausula_in_sessao (sessao_pid, sessao_inicio, chave);
 
 -- Start time of the current database session. Runs as the owner: after SET ROLE
 -- the statistics views hide the session's own start time from the enabled role.
@@ -101,11 +102,9 @@ CREATE VIEW zanto.clausula_in WITH (security_barrier = true) AS
     FROM zanto.clausula_in_lista();
 
 -- Writes through the view reach the session's own rows of the table. A deleted
--- view row takes the table rows equal to it, found through an index on a digest
--- of the values (NULLs equal), so a long list is deleted row by row in one pass.
--- The same index finds a session's rows of a key.
--- Never inlined, and costly to the planner: it then matches the rows by hashing
--- the digest once per row, not by comparing every pair.
+-- view row takes the table rows equal to it, matched by a digest of the values
+-- (NULLs equal). The digest is never inlined and costly to the planner, which then
+-- hashes it once per row rather than comparing every pair of a long list.
 CREATE FUNCTION zanto.clausula_in_valor(p_numero NUMERIC, p_data TIMESTAMP, p_caracter VARCHAR) RETURNS TEXT
   LANGUAGE sql IMMUTABLE PARALLEL SAFE COST 10000
   SET search_path = pg_catalog
@@ -113,9 +112,6 @@ AS $$
   SELECT md5(COALESCE('n' || p_numero::text, '-') || COALESCE('d' || EXTRACT(epoch FROM p_data)::text, '-')
              || COALESCE('c' || p_caracter, '-'))
 $$;
-
-CREATE INDEX clausula_in_sessao_valor ON zanto.clausula_in_sessao
-  (sessao_pid, sessao_inicio, chave, zanto.clausula_in_valor(numero, data, caracter));
 
 CREATE RULE clausula_in_insercao AS ON INSERT TO zanto.clausula_in DO INSTEAD
   INSERT INTO zanto.clausula_in_sessao (chave, numero, data, caracter)

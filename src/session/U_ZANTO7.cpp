@@ -138,14 +138,14 @@ void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
         const char* nome;
         const char* valor;
     };
-    static const ColunaDaLista kColunas[] = {{"NUMERO", "CAST(VALOR AS NUMERIC)"},
-                                            {"DATA", "CAST(VALOR AS TIMESTAMPTZ)"},
-                                            {"CARACTER", "VALOR"}};
+    static const ColunaDaLista kColunas[] = {
+        {"NUMERO", "CAST(VALOR AS NUMERIC)"}, {"DATA", "CAST(VALOR AS TIMESTAMPTZ)"}, {"CARACTER", "VALOR"}};
     data::Connection& connection = mainConnection();
     const data::Dialect& d = connection.dialect();
     const bool naSessao = listasNaSessao(connection);
-    const QString linhas = QStringLiteral("  FROM (SELECT CAST(:CHAVE AS INTEGER) AS CHAVE) C CROSS JOIN ") +
-                           d.textListRows(QStringLiteral(":DADOS"), QStringLiteral("L"), QStringLiteral("VALOR"));
+    const QString linhas =
+        QStringLiteral("  FROM (SELECT CAST(:CHAVE AS INTEGER) AS CHAVE) C CROSS JOIN ") +
+        d.textListRows(QStringLiteral(":DADOS"), QStringLiteral("L"), QStringLiteral("VALOR"));
     for (int coluna = 0; coluna < 3; ++coluna) {
         const QStringList& valores = porColuna[coluna];
         const QString nome = QLatin1String(kColunas[coluna].nome);
@@ -157,13 +157,14 @@ void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
             query.addLine(QStringLiteral("  FROM (SELECT CHAVE, %1 AS %2").arg(valor, nome));
             query.addLine(linhas + QStringLiteral(") LINHA"));
         } else {
-            query.addLine(
-                QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , %1 ) SELECT CHAVE, %2").arg(nome, valor));
+            query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , %1 ) SELECT CHAVE, %2")
+                              .arg(nome, valor));
             query.addLine(linhas);
         }
         for (qsizetype first = 0; first < valores.size();) {
             qsizetype last = first;
-            for (qsizetype size = 0; last < valores.size() && (last == first || size < kTextoPorComando); ++last) {
+            for (qsizetype size = 0; last < valores.size() && (last == first || size < kTextoPorComando);
+                 ++last) {
                 size += valores.at(last).size() + 3;
             }
             query.setParam(QStringLiteral("CHAVE"), QVariant(qint32(Chave)));

@@ -83,8 +83,10 @@ QString connectFailureMessage(const QSqlError& error) {
          "O servidor do banco de dados não aceita conexões agora; tente de novo em alguns minutos"},
         {{QStringLiteral("could not translate host name"), QStringLiteral("Connection refused"),
           QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
-          QStringLiteral("unreachable"), QStringLiteral("No route to host"), QStringLiteral("could not connect")},
-         "Não foi possível alcançar o servidor do banco de dados; confira SERVER NAME do texto de conexão e se "
+          QStringLiteral("unreachable"), QStringLiteral("No route to host"),
+          QStringLiteral("could not connect")},
+         "Não foi possível alcançar o servidor do banco de dados; confira SERVER NAME do texto de conexão e "
+         "se "
          "o servidor está no ar"},
     };
     const QString text = messageOf(error).simplified();
@@ -96,7 +98,8 @@ QString connectFailureMessage(const QSqlError& error) {
             }
         }
     }
-    return QStringLiteral("Não foi possível conectar ao banco de dados; confira o texto de conexão (%1)").arg(text);
+    return QStringLiteral("Não foi possível conectar ao banco de dados; confira o texto de conexão (%1)")
+        .arg(text);
 }
 
 }  // namespace
@@ -248,12 +251,12 @@ void Connection::raise(const QSqlError& error) {
     QString text = messageOf(error);
     if (lost) {
         // The server's own words stay in the message, their first line only.
-        text = QStringLiteral("%1 (%2)")
-                   .arg(m_openWorks > 0
-                            ? kLostDuringWork
-                            : QStringLiteral(
-                                  "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo."),
-                        text.section(u'\n', 0, 0).trimmed());
+        text = QStringLiteral("%1 (%2)").arg(
+            m_openWorks > 0
+                ? kLostDuringWork
+                : QStringLiteral(
+                      "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo."),
+            text.section(u'\n', 0, 0).trimmed());
     }
     // A warning the server sent before the failure often says why (a crash of another server process).
     for (const QString& warning : std::as_const(m_warnings)) {
