@@ -12,7 +12,7 @@ BEGIN
   END LOOP;
 END $$;
 
-REVOKE ALL ON zanto.clausula_in_sessao FROM zanto_user;
+REVOKE ALL ON zanto.clausula_in_sessao, zanto.clausula_in_da_sessao FROM zanto_user;
 GRANT SELECT, INSERT, DELETE ON zanto.clausula_in TO zanto_user;
 REVOKE EXECUTE ON FUNCTION zanto.varre_clausula_in() FROM zanto_user;
 

@@ -47,13 +47,6 @@ QDateTime GetDataServidor() {
     return result.fieldByName(QStringLiteral("Data")).asDateTime();
 }
 
-void DeleteClausulaIn(int Chave) {
-    data::Query query(mainConnection());
-    query.setSql(QStringLiteral("DELETE FROM ZANTO.CLAUSULA_IN WHERE CHAVE = CAST(:Chave AS INTEGER)"));
-    query.setParam(QStringLiteral("Chave"), QVariant(qint32(Chave)));
-    query.execSql();
-}
-
 namespace {
 
 enum class Coluna { Numero, Data, Caracter };
@@ -95,15 +88,37 @@ QString textoDe(const TaggedValue& valor) {
     return bound.toString();
 }
 
+// A session that can write nothing (a hot standby) keeps its lists in a session setting that
+// ZANTO.CLAUSULA_IN also yields (db/schema/02_clausula_in.sql); every other session writes rows.
+bool listasNaSessao(data::Connection& connection) {
+    connection.database();  // connects first when needed: the flag is the session's
+    return connection.isReadOnly();
+}
+
 // How much list text one statement carries: a large list takes a few round trips, never one per row.
 constexpr qsizetype kTextoPorComando = 8 * 1024 * 1024;
 
 }  // namespace
 
+void DeleteClausulaIn(int Chave) {
+    data::Connection& connection = mainConnection();
+    data::Query query(connection);
+    query.setSql(listasNaSessao(connection)
+                     ? QStringLiteral("SELECT ZANTO.APAGA_CLAUSULA_IN_LISTA(CAST(:Chave AS INTEGER))")
+                     : QStringLiteral("DELETE FROM ZANTO.CLAUSULA_IN WHERE CHAVE = CAST(:Chave AS INTEGER)"));
+    query.setParam(QStringLiteral("Chave"), QVariant(qint32(Chave)));
+    query.execSql();
+}
+
 void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
     static const QString kLinhaDaColuna[] = {QStringLiteral("NUMERO ) "), QStringLiteral("DATA )"),
                                              QStringLiteral("CARACTER ) ")};
     const QString column = kLinhaDaColuna[int(colunaDe(Dados))];
+    if (listasNaSessao(mainConnection())) {
+        // The list's conversions give what binding gives; one value is a list of one.
+        InsertClausulaInLista(Chave, {Dados});
+        return;
+    }
     data::Query query(mainConnection());
     query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , "));
     query.addLine(column);
@@ -119,20 +134,37 @@ void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
         porColuna[int(colunaDe(valor))].append(textoDe(valor));
     }
     // Each text becomes its column's type as a bound value does (an over-long text fails the same way).
-    static const QString kValorDaColuna[] = {QStringLiteral("NUMERO ) SELECT CHAVE, CAST(VALOR AS NUMERIC)"),
-                                             QStringLiteral("DATA ) SELECT CHAVE, CAST(VALOR AS TIMESTAMPTZ)"),
-                                             QStringLiteral("CARACTER ) SELECT CHAVE, VALOR")};
+    struct ColunaDaLista {
+        const char* nome;
+        const char* valor;
+    };
+    static const ColunaDaLista kColunas[] = {
+        {"NUMERO", "CAST(VALOR AS NUMERIC)"}, {"DATA", "CAST(VALOR AS TIMESTAMPTZ)"}, {"CARACTER", "VALOR"}};
     data::Connection& connection = mainConnection();
     const data::Dialect& d = connection.dialect();
+    const bool naSessao = listasNaSessao(connection);
+    const QString linhas =
+        QStringLiteral("  FROM (SELECT CAST(:CHAVE AS INTEGER) AS CHAVE) C CROSS JOIN ") +
+        d.textListRows(QStringLiteral(":DADOS"), QStringLiteral("L"), QStringLiteral("VALOR"));
     for (int coluna = 0; coluna < 3; ++coluna) {
         const QStringList& valores = porColuna[coluna];
+        const QString nome = QLatin1String(kColunas[coluna].nome);
+        const QString valor = QLatin1String(kColunas[coluna].valor);
         data::Query query(connection);
-        query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , ") + kValorDaColuna[coluna]);
-        query.addLine(QStringLiteral("  FROM (SELECT CAST(:CHAVE AS INTEGER) AS CHAVE) C CROSS JOIN ") +
-                      d.textListRows(QStringLiteral(":DADOS"), QStringLiteral("L"), QStringLiteral("VALOR")));
+        if (naSessao) {
+            // The rows as JSON objects named after the columns, in the list's order.
+            query.addLine(QStringLiteral("SELECT ZANTO.ACRESCENTA_CLAUSULA_IN_LISTA(JSONB_AGG(LINHA))"));
+            query.addLine(QStringLiteral("  FROM (SELECT CHAVE, %1 AS %2").arg(valor, nome));
+            query.addLine(linhas + QStringLiteral(") LINHA"));
+        } else {
+            query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , %1 ) SELECT CHAVE, %2")
+                              .arg(nome, valor));
+            query.addLine(linhas);
+        }
         for (qsizetype first = 0; first < valores.size();) {
             qsizetype last = first;
-            for (qsizetype size = 0; last < valores.size() && (last == first || size < kTextoPorComando); ++last) {
+            for (qsizetype size = 0; last < valores.size() && (last == first || size < kTextoPorComando);
+                 ++last) {
                 size += valores.at(last).size() + 3;
             }
             query.setParam(QStringLiteral("CHAVE"), QVariant(qint32(Chave)));

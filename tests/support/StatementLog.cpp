@@ -19,8 +19,8 @@ LoggedLogin::LoggedLogin() : password(QUuid::createUuid().toString(QUuid::Withou
     admin.exec(QStringLiteral("ALTER ROLE r08_probe SET log_statement = 'all'"));
 }
 
-QStringList loggedStatements(int pid) {
-    QFile log(settings().serverLog);
+QStringList loggedStatements(int pid, const QString& serverLog) {
+    QFile log(serverLog.isEmpty() ? settings().serverLog : serverLog);
     if (!log.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("cannot read the server log " + log.fileName().toStdString());
     }

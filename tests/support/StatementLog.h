@@ -17,7 +17,8 @@ struct LoggedLogin {
 // What the server logged for one backend, PREPARE/EXECUTE pairs folded into one
 // statement with its values ("<text> <- <values>"), the driver's own connection
 // set-up left out.
-QStringList loggedStatements(int pid);
+// The primary's log unless `serverLog` names another server's.
+QStringList loggedStatements(int pid, const QString& serverLog = {});
 
 // The three statements that bring a new session of company `company` into shape.
 QStringList sessionStatements(const QString& company);

@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QSqlDriver>
+#include <QSqlQuery>
 
 #include <libpq-fe.h>
 
@@ -29,6 +30,22 @@ std::optional<PGconn*> libpqConnection(const QSqlDatabase& db) {
 bool libpqConnectionBad(const QSqlDatabase& db) {
     const std::optional<PGconn*> conn = libpqConnection(db);
     return conn && (*conn == nullptr || PQstatus(*conn) == CONNECTION_BAD);
+}
+
+// Whether the session may write: the server reports in_hot_standby and
+// default_transaction_read_only to every new session (PostgreSQL 14 and later);
+// older servers are asked.
+bool sessionReadOnly(QSqlDatabase& db) {
+    if (const std::optional<PGconn*> conn = libpqConnection(db); conn && *conn) {
+        const char* standby = PQparameterStatus(*conn, "in_hot_standby");
+        const char* readOnly = PQparameterStatus(*conn, "default_transaction_read_only");
+        if (standby && readOnly) {
+            return qstrcmp(standby, "on") == 0 || qstrcmp(readOnly, "on") == 0;
+        }
+    }
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("SHOW transaction_read_only")) && query.next() &&
+           query.value(0).toString() == QLatin1String("on");
 }
 
 const QString kLostDuringWork = QStringLiteral(
@@ -66,8 +83,10 @@ QString connectFailureMessage(const QSqlError& error) {
          "O servidor do banco de dados não aceita conexões agora; tente de novo em alguns minutos"},
         {{QStringLiteral("could not translate host name"), QStringLiteral("Connection refused"),
           QStringLiteral("No such file or directory"), QStringLiteral("timeout expired"),
-          QStringLiteral("unreachable"), QStringLiteral("No route to host"), QStringLiteral("could not connect")},
-         "Não foi possível alcançar o servidor do banco de dados; confira SERVER NAME do texto de conexão e se "
+          QStringLiteral("unreachable"), QStringLiteral("No route to host"),
+          QStringLiteral("could not connect")},
+         "Não foi possível alcançar o servidor do banco de dados; confira SERVER NAME do texto de conexão e "
+         "se "
          "o servidor está no ar"},
     };
     const QString text = messageOf(error).simplified();
@@ -79,7 +98,8 @@ QString connectFailureMessage(const QSqlError& error) {
             }
         }
     }
-    return QStringLiteral("Não foi possível conectar ao banco de dados; confira o texto de conexão (%1)").arg(text);
+    return QStringLiteral("Não foi possível conectar ao banco de dados; confira o texto de conexão (%1)")
+        .arg(text);
 }
 
 }  // namespace
@@ -156,6 +176,7 @@ void Connection::open() {
     if (const std::optional<PGconn*> conn = libpqConnection(m_db); conn && *conn) {
         PQsetNoticeProcessor(*conn, &Connection::receiveNotice, this);
     }
+    m_readOnly = sessionReadOnly(m_db);
     m_connected = true;
     ++m_generation;
     if (m_afterConnect) {
@@ -230,12 +251,12 @@ void Connection::raise(const QSqlError& error) {
     QString text = messageOf(error);
     if (lost) {
         // The server's own words stay in the message, their first line only.
-        text = QStringLiteral("%1 (%2)")
-                   .arg(m_openWorks > 0
-                            ? kLostDuringWork
-                            : QStringLiteral(
-                                  "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo."),
-                        text.section(u'\n', 0, 0).trimmed());
+        text = QStringLiteral("%1 (%2)").arg(
+            m_openWorks > 0
+                ? kLostDuringWork
+                : QStringLiteral(
+                      "A conexão com o banco de dados foi perdida; a próxima operação conecta de novo."),
+            text.section(u'\n', 0, 0).trimmed());
     }
     // A warning the server sent before the failure often says why (a crash of another server process).
     for (const QString& warning : std::as_const(m_warnings)) {

@@ -58,6 +58,10 @@ public:
     void open();
     void close();
     bool connected() const { return m_connected; }
+    // True when the server lets this session write nothing: a hot standby, or a
+    // login or database whose transactions are read-only by default. Read at
+    // connect, from what the server reports when a session starts.
+    bool isReadOnly() const { return m_readOnly; }
 
     // The open Qt connection (connects first when needed, also when the driver
     // has closed a lost session by itself).
@@ -88,6 +92,7 @@ private:
     TypeMap m_typeMap;
     const Dialect* m_dialect;
     bool m_connected = false;
+    bool m_readOnly = false;
     quint64 m_generation = 0;
     int m_openWorks = 0;        // SessionWork objects alive on this connection
     QString m_workLostMessage;  // set once the work's session is gone
