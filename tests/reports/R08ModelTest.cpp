@@ -11,6 +11,7 @@
 #include "ModuleSession.h"
 #include "R08ConciliacaoFixture.h"
 #include "R08Report.h"
+#include "Query.h"
 #include "R08Saving.h"
 #include "ReportBuilder.h"
 #include "report/Document.h"
@@ -104,6 +105,21 @@ TEST_F(R08ModelTest, ACarcassOfAnotherDaysLotAloneInItsChamberStaysOffTheMap) {
     EXPECT_TRUE(lines.contains(QStringLiteral("lote_outro_dia;60;1;B;105001000000602")));
     EXPECT_EQ(lines.constLast(), QStringLiteral("total;esperadas=14;impressas=7;nao_impressas=7"));
     EXPECT_EQ(linhasCsv(modelo, *document).size(), c.impressas);
+}
+
+TEST_F(R08ModelTest, ASectionUnderNarrowedListsCountsTheWholeDayAndSaysSo) {
+    r08::Screen s = tela();
+    s.lotes = QStringLiteral("61");
+    const QStringList all = testreport::allTexts(*gerar(s));
+    // The map prints lot 61 only; the section still counts what the whole day's map prints.
+    EXPECT_TRUE(all.contains(QStringLiteral("Carcaças abatidas: 7    Meias carcaças esperadas: 14    "
+                                            "Impressas no mapa: 7    Não impressas: 7")));
+    EXPECT_TRUE(all.contains(r08layout::kConciliacaoAlcance));
+    // The screen's lists are written back for what the generation reads after the section.
+    EXPECT_EQ(modelo.listaLoteFiltro, QStringLiteral("61"));
+    data::Query lotes(session.connection());
+    lotes.setSql(QStringLiteral("SELECT COUNT(*) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 4 AND NUMERO = 61"));
+    EXPECT_EQ(lotes.scalar().toInt(), 1);
 }
 
 TEST_F(R08ModelTest, TheScreenIsAValueAndAListValueNamesItsList) {

@@ -435,10 +435,14 @@ void R08Report::preencherConciliacao() {
                          .arg(c.esperadas)
                          .arg(c.impressas)
                          .arg(c.naoImpressas.size()));
-    auto* completa = child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"));
-    completa->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.") : QString());
-    completa->setVisible(c.completa());
-    r08layout::setConciliacaoAlcance(ppRel, m_tela.filtrada());
+    // The line under the counts: that the day is complete, or else what the section covers
+    // when the screen's lists narrow the map (then on a line of its own after the first).
+    const bool filtrada = m_tela.filtrada();
+    child.find<report::Label>(QStringLiteral("ppLabelConciliacaoCompleta"))
+        ->setCaption(c.completa() ? QStringLiteral("Todas as meias carcaças do dia estão no mapa.")
+                     : filtrada   ? r08layout::kConciliacaoAlcance
+                                  : QString());
+    r08layout::setConciliacaoAlcance(ppRel, filtrada && c.completa());
 
     std::vector<QList<QVariant>> rows;
     auto contagem = [](const QString& caption, qsizetype n) {
