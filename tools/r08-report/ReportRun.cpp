@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPrinter>
@@ -20,6 +21,7 @@
 #include "OutputTarget.h"
 #include "Query.h"
 #include "R08Archive.h"
+#include "R08ArchivePages.h"
 #include "R08Conciliacao.h"
 #include "R08Report.h"
 #include "R08Saving.h"
@@ -248,21 +250,47 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     });
 }
 
-// Reads an archive's identification, generates the report again with its parameters on its company,
-// and compares the rows read with the archive's evidence.
+// The archive's pages against the same report generated again as it was then: its moment
+// (so that the emission printed is the same) and its parameters, written by the same writer.
+void compareWithGeneration(r08::R08Report& relatorio, const data::SessionWork& session, const r08::Identification& archived,
+                           const r08::ShownPdf& archive, Progress& progress, r08::Verification* result) {
+    chooseLine(relatorio, archived.linha);
+    prepare(relatorio, r08::screenOf(archived));
+    const QDateTime generated = archived.geradoEm;
+    relatorio.ppRel.setClock([generated] { return generated; });
+    const std::shared_ptr<report::Document> document = layOut(relatorio, session, progress);
+    *result = r08::verify(archived, relatorio.registro());
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    QString why;
+    const QString creator = archived.programa.isEmpty() ? QStringLiteral("r08-report") : archived.programa;
+    if (!r08::save(r08::Format::Pdf, relatorio, *document, creator, written, &why)) {
+        throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
+    }
+    r08::ShownPdf now;
+    if (!r08::readShownPdf(written.data(), &now, &why)) {
+        throw Stop{kFailure, QStringLiteral("não foi possível ler as páginas geradas para comparar: %1").arg(why)};
+    }
+    r08::comparePages(archived, archive, r08::identify(relatorio, document->pageCount()), now, *document, result);
+}
+
+// Reads an archive (its pages, its identification), generates the report again with its parameters
+// on its company, and compares the rows read with the archive's evidence and the pages with its pages.
 int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
+    const auto refuse = [&](const QString& why) {
+        return Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+    };
     QString why = limites::recusaDoArquivo(options.verificar, limites::kArquivoVerificado);
     if (!why.isEmpty()) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+        throw refuse(why);
     }
-    QByteArray xmp;
-    if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: não é um PDF legível (%2)")
-                               .arg(options.verificar, why)};
+    r08::ShownPdf archive;
+    if (!r08::readShownPdf(options.verificar, &archive, &why)) {
+        throw refuse(QStringLiteral("não é um PDF legível: %1").arg(why));
     }
-    const std::optional<r08::Identification> archived = r08::readIdentification(xmp, &why);
+    const std::optional<r08::Identification> archived = r08::readIdentification(archive.xmp, &why);
     if (!archived) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
+        throw refuse(why);
     }
     connection.defaultCompany = archived->empresa;
     try {
@@ -272,28 +300,28 @@ int verify(const ReportOptions& options, ConnectionText connection, QIODevice& o
         filtros.camaras = r08::linhasPreenchidas(archived->filtroCamaras);
         valores::verificarFiltros(filtros);
     } catch (const UsageError& e) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: os filtros gravados não são "
-                                          "aceitos pela tela (%2)")
-                               .arg(options.verificar, e.message())};
+        throw refuse(QStringLiteral("os filtros gravados não são aceitos pela tela (%1)").arg(e.message()));
+    }
+    why = r08::metadataDisagreement(*archived, archive);
+    if (!why.isEmpty()) {
+        throw refuse(QStringLiteral("os metadados do relatório foram alterados: %1").arg(why));
     }
     r08::Verification result;
     try {
         withReport(archived->versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
-            chooseLine(relatorio, archived->linha);
-            prepare(relatorio, r08::screenOf(*archived));
-            layOut(relatorio, session, progress);
-            result = r08::verify(*archived, relatorio.registro());
+            compareWithGeneration(relatorio, session, *archived, archive, progress, &result);
             return int(kWritten);
         });
     } catch (const Stop& stop) {
         if (stop.code != kNoData) {
             throw;
         }
-        // The day no longer has a mapping: every chamber and the summary are gone.
+        // The day no longer has a mapping: every chamber, the summary and every page are gone.
         for (const r08::ChamberPrint& chamber : archived->impressaoDigitalCamaras) {
             result.changedChambers.append(chamber.caption);
         }
         result.summaryChanged = true;
+        r08::allPagesGone(*archived, archive, &result);
     }
     writeOrStop(out, (QFileInfo(options.verificar).fileName() + QStringLiteral(": ") + result.text(*archived))
                          .toUtf8() +
