@@ -348,13 +348,13 @@ QString metadataDisagreement(const Identification& id, const ShownPdf& pdf) {
     };
     for (const auto& e : entries) {
         if (e.is != e.shouldBe) {
-            return QStringLiteral("%1 não é o dos campos selados").arg(QString::fromUtf8(e.what));
+            return QStringLiteral("%1 não confere com os campos selados").arg(QString::fromUtf8(e.what));
         }
     }
     for (const char* key : {"/CreationDate", "/ModDate"}) {
         const QDateTime at = fromPdfDate(in(pdf.info, QString::fromLatin1(key)));
         if (at != id.geradoEm || at.offsetFromUtc() != id.geradoEm.offsetFromUtc()) {
-            return QStringLiteral("a data %1 do dicionário Info não é a dos campos selados")
+            return QStringLiteral("a data %1 do dicionário Info não confere com os campos selados")
                 .arg(QString::fromLatin1(key).mid(1));
         }
     }
