@@ -418,11 +418,16 @@ void allPagesGone(const Identification&, const ShownPdf& archive, Verification* 
 }
 
 QString Verification::text(const Identification& archived) const {
+    if (matches) {
+        return QStringLiteral("confere: linha %1, %2, impressão digital %3")
+            .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat), archived.impressaoDigital);
+    }
+    return QStringLiteral("difere: ") + differences(archived);
+}
+
+QString Verification::differences(const Identification& archived) const {
     const QString what = QStringLiteral("linha %1, %2")
                              .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat));
-    if (matches) {
-        return QStringLiteral("confere: %1, impressão digital %2").arg(what, archived.impressaoDigital);
-    }
     QStringList parts;
     if (!changedChambers.isEmpty()) {
         parts.append(QStringLiteral("câmaras alteradas: %1").arg(changedChambers.join(QStringLiteral(", "))));
@@ -436,11 +441,11 @@ QString Verification::text(const Identification& archived) const {
         for (int p : changedPages) {
             numbers.append(QString::number(p));
         }
-        QString pages = QStringLiteral("páginas alteradas: %1").arg(numbers.join(QStringLiteral(", ")));
+        QString listed = QStringLiteral("páginas alteradas: %1").arg(numbers.join(QStringLiteral(", ")));
         if (!changedSections.isEmpty()) {
-            pages += QStringLiteral(" (%1)").arg(changedSections.join(QStringLiteral(", ")));
+            listed += QStringLiteral(" (%1)").arg(changedSections.join(QStringLiteral(", ")));
         }
-        parts.append(pages);
+        parts.append(listed);
     }
     if (logoChanged) {
         parts.append(QStringLiteral("logotipo alterado"));
@@ -448,7 +453,7 @@ QString Verification::text(const Identification& archived) const {
     if (emissionSettingChanged) {
         parts.append(QStringLiteral("impressão da data de emissão alterada"));
     }
-    return QStringLiteral("difere: %1; %2").arg(what, parts.join(QStringLiteral("; ")));
+    return QStringLiteral("%1; %2").arg(what, parts.join(QStringLiteral("; ")));
 }
 
 QList<std::pair<QString, QString>> parameterRows(const Identification& id) {

@@ -99,6 +99,8 @@ struct Verification {
     bool emissionSettingChanged = false;
     // One line for people: "confere: ..." or "difere: ...".
     QString text(const Identification& archived) const;
+    // What "difere: " is followed by: the line and day, then each difference.
+    QString differences(const Identification& archived) const;
     // matches from what was compared.
     void settle();
 };
