@@ -12,6 +12,7 @@
 
 #include "GTestQt.h"
 #include "PdfText.h"
+#include "ReportProcess.h"
 #include "TestDatabase.h"
 
 namespace {
@@ -23,14 +24,6 @@ struct DemoCase {
     const char* day;
     const char* version;
 };
-
-// The demo login on the plant's demo database.
-QString plantConnectionText() {
-    const QString plant = qEnvironmentVariable("R08_PLANT_DB");
-    QString text = testdb::connectionText();
-    return text.replace(QLatin1Char('/') + testdb::settings().database + QStringLiteral("\r\n"),
-                        QLatin1Char('/') + plant + QStringLiteral("\r\n"));
-}
 
 bool writeReport(const DemoCase& c, const QString& pdf) {
     QProcess process;

@@ -75,5 +75,13 @@ inline Result runReport(const QStringList& arguments, Via via = Via::StandardInp
     return r;
 }
 
+// The demo login on the plant's demo database (what ./run demo shows) instead of the test database.
+inline QString plantConnectionText() {
+    const QString plant = qEnvironmentVariable("R08_PLANT_DB");
+    QString text = testdb::connectionText();
+    return text.replace(QLatin1Char('/') + testdb::settings().database + QStringLiteral("\r\n"),
+                        QLatin1Char('/') + plant + QStringLiteral("\r\n"));
+}
+
 // The fixture day's line and date, as r08-report takes them.
 inline const QStringList kFixtureDay{QStringLiteral("--linha"), kLine, QStringLiteral("--data"), kDay};
