@@ -137,9 +137,11 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
         "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
         "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
-        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa.\n"
-        "Exemplo: for f in arquivo/R08-linha*-*-11-2026.pdf; do r08-report --conexao c.txt --verificar "
-        "\"$f\"; done"));
+        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
+        "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
+        "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+        "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
+        "r08-report --conexao c.txt --verificar arquivo"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption conexao = option(
         QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
