@@ -88,7 +88,7 @@ BEGIN
           FROM zanto_pec.registro_abate_destino x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
          WHERE r.data_abate = DATE '2026-12-15';
       INSERT INTO zanto_pec.historico_anomalia
-        SELECT x.id_historico_anomalia + k * 100000000, x.id_registro_abate + k * 1000000, x.banda,
+        SELECT x.id_historico_anomalia + k::BIGINT * 100000000, x.id_registro_abate + k * 1000000, x.banda,
                x.ponto_controle, x.codigo_motivo, x.resultado_classificacao
           FROM zanto_pec.historico_anomalia x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
          WHERE r.data_abate = DATE '2026-12-15';
