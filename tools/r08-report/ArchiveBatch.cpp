@@ -302,30 +302,30 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
         err << kProgram << QStringLiteral("--pasta: não foi possível criar a pasta %1").arg(options.pasta) << Qt::endl;
         return kFailure;
     }
-    std::vector<Day> days;
+    std::vector<Outcome> outcomes;
     try {
+        // The module's session object lists the lines; it stays for the tasks' connections,
+        // which connect as it does.
         Session lifetime(connection);
         checkCompany(connection.defaultCompany, connection.userName);
+        const QList<double> lines = linesOf(options);
+        std::vector<Day> days;
         for (QDate day = *options.de; day <= *options.ate; day = day.addDays(1)) {
-            for (const double line : linesOf(options)) {
+            for (const double line : lines) {
                 days.push_back({line, day});
             }
         }
+        Lines progress(err);
+        FolderRun run(options, connection, progress);
+        outcomes.assign(days.size(), Outcome::Falha);
+        inParallel(int(days.size()), options.tarefas, connection,
+                   [&](int i, Worker& worker) { outcomes[size_t(i)] = run.archive(days[size_t(i)], worker); });
     } catch (const Stop& stop) {
         err << kProgram << umaLinha(stop.message, connection.password) << Qt::endl;
         return stop.code;
     } catch (const std::exception& e) {
         err << kProgram << umaLinha(QString::fromUtf8(e.what()), connection.password) << Qt::endl;
         return kFailure;
-    }
-    Lines progress(err);
-    FolderRun run(options, connection, progress);
-    std::vector<Outcome> outcomes(days.size(), Outcome::Falha);
-    {
-        // The module's session object stays for the tasks' connections, which connect as it does.
-        Session lifetime(connection);
-        inParallel(int(days.size()), options.tarefas, connection,
-                   [&](int i, Worker& worker) { outcomes[size_t(i)] = run.archive(days[size_t(i)], worker); });
     }
     const auto count = [&](Outcome o) { return std::count(outcomes.begin(), outcomes.end(), o); };
     const QString total = QStringLiteral("total;gerados=%1;mantidos=%2;reescritos=%3;sem_mapeamento=%4;falhas=%5\n")

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <memory>
-#include <utility>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPrinter>
@@ -12,25 +10,19 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include "ArchiveBatch.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
-#include "FormatSettings.h"
-#include "InputLimits.h"
-#include "ArchiveBatch.h"
 #include "OutputTarget.h"
-#include "Query.h"
 #include "R08Archive.h"
-#include "R08ArchivePages.h"
 #include "R08Conciliacao.h"
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportSteps.h"
-#include "U_Global_Library.h"
 #include "U_ZANTO7.h"
 #include "report/Document.h"
-#include "report/PdfFinish.h"
 #include "report/PrinterOutput.h"
 
 namespace r08report {
