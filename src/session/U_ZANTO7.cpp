@@ -1,5 +1,7 @@
 #include "U_ZANTO7.h"
 
+#include <utility>
+
 #include <QLocale>
 
 #include "Dataset.h"
@@ -7,7 +9,21 @@
 #include "Query.h"
 #include "U_Global_Library.h"
 
+namespace {
+thread_local data::Connection* threadConnection = nullptr;
+}
+
+ThreadConnection::ThreadConnection(data::Connection& connection)
+    : m_previous(std::exchange(threadConnection, &connection)) {}
+
+ThreadConnection::~ThreadConnection() {
+    threadConnection = m_previous;
+}
+
 data::Connection& mainConnection() {
+    if (threadConnection) {
+        return *threadConnection;
+    }
     if (!Global_Library) {
         throw data::Error(QStringLiteral("The module's session object does not exist"));
     }

@@ -12,8 +12,23 @@
 // 5 destination codes of the summary, 6 anomaly codes of the summary,
 // 7 status codes of the summary (version 6).
 
-// The main connection; raises when the session object does not exist.
+// The main connection; raises when the session object does not exist. On a thread
+// that named a connection of its own (ThreadConnection), that one.
 data::Connection& mainConnection();
+
+// For its lifetime, the module's routines on the calling thread (the scratch lists,
+// the logo) run on connection instead of the session object's: a batch of reports
+// runs one database session per thread.
+class ThreadConnection {
+public:
+    explicit ThreadConnection(data::Connection& connection);
+    ~ThreadConnection();
+    ThreadConnection(const ThreadConnection&) = delete;
+    ThreadConnection& operator=(const ThreadConnection&) = delete;
+
+private:
+    data::Connection* m_previous;
+};
 
 // The logo of the session's company, or a null image when there is none or it
 // cannot be read (every error is swallowed: the report prints without a logo).

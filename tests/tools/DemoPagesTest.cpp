@@ -13,6 +13,7 @@
 #include "GTestQt.h"
 #include "PdfText.h"
 #include "PlantDatabase.h"
+#include "ReportProcess.h"
 
 namespace {
 

@@ -472,14 +472,15 @@ TEST_F(ExportTest, WhatCannotBeCheckedEndsWithCode2) {
 
 // --- the preview's save --------------------------------------------------------------
 
-// The report's own XMP fields, but the moment of generation and the seal that covers it.
+// The report's own XMP fields, but the moment of generation, the program that wrote the file and the
+// seal that covers them.
 QStringList evidenceFields(const QString& pdf) {
     const QString meta = pdftext::run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
     QStringList fields;
     static const QRegularExpression field(QStringLiteral("<r08:(\\w+)>([^<]*)</r08:\\1>"));
     for (auto m = field.globalMatch(meta); m.hasNext();) {
         const auto match = m.next();
-        if (match.captured(1) != u"geradoEm" && match.captured(1) != u"selo") {
+        if (match.captured(1) != u"geradoEm" && match.captured(1) != u"selo" && match.captured(1) != u"programa") {
             fields.append(match.captured(1) + u'=' + match.captured(2));
         }
     }

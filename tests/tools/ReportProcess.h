@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PlantDatabase.h"
 #include "TestDatabase.h"
 
 inline const QString kDay = QStringLiteral("14/12/2026");

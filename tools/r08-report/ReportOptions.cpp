@@ -32,6 +32,10 @@ void verificarValores(const ReportOptions& o) {
     valores::verificarFiltros(o);
     valores::verificarCaminho(QStringLiteral("saida"), o.saida);
     valores::verificarCaminho(QStringLiteral("conexao"), o.conexao);
+    valores::verificarCaminho(QStringLiteral("pasta"), o.pasta);
+    for (const QString& file : o.verificar) {
+        valores::verificarCaminho(QStringLiteral("verificar"), file);
+    }
     valores::verificarTexto(QStringLiteral("impressora"), o.impressora);
 }
 
@@ -133,9 +137,11 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
         "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
         "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
-        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa.\n"
-        "Exemplo: for f in arquivo/R08-linha*-*-11-2026.pdf; do r08-report --conexao c.txt --verificar "
-        "\"$f\"; done"));
+        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
+        "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
+        "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+        "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
+        "r08-report --conexao c.txt --verificar arquivo"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption conexao = option(
         QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
@@ -174,9 +180,29 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
                QStringLiteral("pdf|xlsx|csv"));
     const QCommandLineOption verificar =
         option(QStringLiteral("verificar"),
-               QStringLiteral("Confere um PDF arquivado com o banco: recalcula a impressão digital com os "
-                              "parâmetros gravados no PDF."),
-               QStringLiteral("ARQUIVO.pdf"));
+               QStringLiteral("Confere PDFs arquivados com o banco: gera o relatório de novo com os parâmetros "
+                              "gravados em cada um e compara página por página o que elas mostram, e as impressões "
+                              "digitais. Repetível; os arquivos depois dele também; uma pasta confere os seus PDFs. "
+                              "Um arquivo só: uma linha ARQUIVO: confere|difere: ...; vários ou uma pasta: uma linha "
+                              "confere;ARQUIVO, difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo e "
+                              "total;conferem=N;diferem=N;ilegiveis=N."),
+               QStringLiteral("ARQUIVO.pdf|PASTA"));
+    const QCommandLineOption pasta = option(
+        QStringLiteral("pasta"),
+        QStringLiteral("Arquiva nesta pasta o PDF R08-linha<L>-<dd-mm-aaaa>.pdf de cada linha da empresa da sessão "
+                       "(ou de cada --linha) e de cada dia de --de a --ate que tem mapeamento; um arquivo que já "
+                       "está lá e confere fica, um que difere é gerado de novo. Uma linha por arquivo na saída de "
+                       "erro e, no fim, total;gerados=N;mantidos=N;reescritos=N;sem_mapeamento=N;falhas=N."),
+        QStringLiteral("PASTA"));
+    const QCommandLineOption de = option(QStringLiteral("de"), QStringLiteral("Primeiro dia de --pasta."),
+                                         QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption ate = option(QStringLiteral("ate"), QStringLiteral("Último dia de --pasta."),
+                                          QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption tarefas = option(
+        QStringLiteral("tarefas"),
+        QStringLiteral("Relatórios gerados ou conferidos ao mesmo tempo por --pasta e --verificar, cada um na "
+                       "sua sessão do banco; padrão: um por núcleo."),
+        QStringLiteral("N"));
     const QCommandLineOption impressora =
         option(QStringLiteral("impressora"), QStringLiteral("Imprime nesta fila em vez de gravar PDF."),
                QStringLiteral("FILA"));
@@ -193,7 +219,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
                        "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
                        saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
-                       verificar});
+                       verificar, pasta, de, ate, tarefas});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -202,12 +228,15 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         *help = parser.helpText();
         return std::nullopt;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    // The files after --verificar are more files to check.
+    if (!parser.positionalArguments().isEmpty() && !parser.isSet(verificar)) {
         throw UsageError(
             QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().constFirst()));
     }
+    // A batch takes several lines.
+    const bool batch = parser.isSet(pasta);
     for (const QCommandLineOption* single :
-         {&conexao, &versao, &linha, &data, &saida, &formato, &impressora, &copias, &verificar}) {
+         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas}) {
         if (parser.values(*single).size() > 1) {
             throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
         }
@@ -220,8 +249,14 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             throw UsageError(QStringLiteral("--versao: '%1' não é 7 nem 6").arg(parser.value(versao)));
         }
     }
-    if (parser.isSet(linha)) {
-        o.linha = wholeNumber(QStringLiteral("linha"), parser.value(linha));
+    if (parser.values(linha).size() > 1 && !batch) {
+        throw UsageError(QStringLiteral("--linha dado mais de uma vez"));
+    }
+    for (const QString& value : parser.values(linha)) {
+        o.linhas.append(wholeNumber(QStringLiteral("linha"), value));
+    }
+    if (!o.linhas.isEmpty()) {
+        o.linha = o.linhas.constFirst();
     }
     if (parser.isSet(data)) {
         o.data = valores::verificarData(QStringLiteral("data"), parser.value(data));
@@ -247,7 +282,45 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             throw UsageError(QStringLiteral("--copias só vale com --impressora"));
         }
     }
-    o.verificar = parser.value(verificar);
+    o.verificar = parser.values(verificar) + parser.positionalArguments();
+    if (parser.isSet(tarefas)) {
+        o.tarefas = wholeNumber(QStringLiteral("tarefas"), parser.value(tarefas));
+        if (o.tarefas < 1 || o.tarefas > valores::kTarefasMaximas) {
+            throw UsageError(QStringLiteral("--tarefas: '%1' não é um número de tarefas de 1 a %2")
+                                 .arg(parser.value(tarefas))
+                                 .arg(valores::kTarefasMaximas));
+        }
+        if (!batch && o.verificar.isEmpty()) {
+            throw UsageError(QStringLiteral("--tarefas só vale com --pasta ou --verificar"));
+        }
+    }
+    if (batch) {
+        o.pasta = parser.value(pasta);
+        if (!parser.isSet(de) || !parser.isSet(ate)) {
+            throw UsageError(QStringLiteral("--pasta pede --de e --ate"));
+        }
+        o.de = valores::verificarData(QStringLiteral("de"), parser.value(de));
+        o.ate = valores::verificarData(QStringLiteral("ate"), parser.value(ate));
+        if (*o.ate < *o.de) {
+            throw UsageError(QStringLiteral("--ate: %1 é antes de --de %2").arg(parser.value(ate), parser.value(de)));
+        }
+        if (o.de->daysTo(*o.ate) >= valores::kDiasMaximos) {
+            throw UsageError(QStringLiteral("--de/--ate: mais de %1 dias").arg(valores::kDiasMaximos));
+        }
+        // The file name tells only the line and day: a batch archives the whole day.
+        for (const QCommandLineOption* screen : {&data, &habilitacao, &lote, &camara}) {
+            if (parser.isSet(*screen)) {
+                throw UsageError(QStringLiteral("--%1 não vale com --pasta, que arquiva o dia inteiro de cada linha")
+                                     .arg(screen->names().constFirst()));
+            }
+        }
+    } else {
+        for (const QCommandLineOption* range : {&de, &ate}) {
+            if (parser.isSet(*range)) {
+                throw UsageError(QStringLiteral("--%1 só vale com --pasta").arg(range->names().constFirst()));
+            }
+        }
+    }
     if (!o.verificar.isEmpty()) {
         for (const QCommandLineOption* screen :
              {&versao, &linha, &data, &habilitacao, &lote, &camara, &semConformePara, &assinaturas,
@@ -259,11 +332,11 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         }
     }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
-                        int(o.conciliacaoSomente) + int(!o.verificar.isEmpty());
+                        int(o.conciliacaoSomente) + int(!o.verificar.isEmpty()) + int(batch);
     if (outputs != 1) {
         throw UsageError(
             QStringLiteral("escolha uma saída: --saida ARQUIVO, --impressora FILA, --fingerprint, "
-                           "--conciliacao-somente ou --verificar ARQUIVO.pdf"));
+                           "--conciliacao-somente, --verificar ARQUIVO.pdf ou --pasta PASTA"));
     }
     if (parser.isSet(formato) && o.saida.isEmpty()) {
         throw UsageError(QStringLiteral("--formato só vale com --saida"));

@@ -49,7 +49,13 @@ struct ReportOptions {
     bool fingerprint = false;         // print only the fingerprint of the rows
     bool conciliacao = false;         // tick "Exibir Conciliação"
     bool conciliacaoSomente = false;  // print only the reconciliation as text lines
-    QString verificar;                // an archived PDF to check against the database
+    QStringList verificar;            // archived PDFs (or folders of them) to check against the database
+    // A batch (--pasta): the archival PDF of every line (or those in linhas) and day of [de, ate].
+    QString pasta;
+    std::optional<QDate> de;
+    std::optional<QDate> ate;
+    QList<double> linhas;  // every --linha given, in order
+    int tarefas = 0;       // generations or checks at once; 0: one per core
     QString conexao;                  // a file, "-" for standard input; empty: R08_CONEXAO
 
     // Throws UsageError. An empty optional means the help was asked for (text in help).
@@ -60,6 +66,10 @@ struct ReportOptions {
 // UsageError with a message that names the option (or the connection text's
 // line) and the limit, and shows the value with its control characters escaped.
 namespace valores {
+
+// The longest range of days a batch takes (ten years), and the most tasks at once.
+constexpr int kDiasMaximos = 3660;
+constexpr int kTarefasMaximas = 64;
 
 // A memo line as the scratch table takes it: its CARACTER column holds 4,000 characters.
 constexpr int kLinhaMaxima = 4000;

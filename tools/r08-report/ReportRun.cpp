@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <utility>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,72 +10,24 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include "ArchiveBatch.h"
 #include "Clock.h"
 #include "Connection.h"
 #include "ConnectionText.h"
 #include "Error.h"
-#include "FormatSettings.h"
-#include "InputLimits.h"
 #include "OutputTarget.h"
-#include "Query.h"
 #include "R08Archive.h"
 #include "R08Conciliacao.h"
 #include "R08Report.h"
 #include "R08Saving.h"
-#include "U_Global_Library.h"
+#include "ReportSteps.h"
 #include "U_ZANTO7.h"
 #include "report/Document.h"
-#include "report/PdfFinish.h"
 #include "report/PrinterOutput.h"
 
 namespace r08report {
 
 namespace {
-
-const QString kProgram = QStringLiteral("r08-report: ");
-const QString kNoDataMessage = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
-
-// An error that ends the run with its exit code; the message is already a full line's text.
-struct Stop {
-    int code;
-    QString message;
-};
-
-// The module's session object for the run, connected as DBSyncXE connects it,
-// and let go with the run as a host's LibExit lets it go.
-class Session {
-public:
-    explicit Session(const ConnectionText& text) {
-        Global_Library = new TGlobal_Library();
-        core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
-        Global_Library->conectar(text.serverName, text.userName, text.password, text.defaultCompany);
-    }
-    ~Session() { delete std::exchange(Global_Library, nullptr); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-};
-
-// Pages on a terminal, overwritten on one line.
-class Progress {
-public:
-    Progress(QTextStream& err, bool enabled) : m_err(err), m_enabled(enabled) {}
-    ~Progress() {
-        if (m_shown) {
-            m_err << Qt::endl;
-        }
-    }
-    void show(const QString& text) {
-        if (m_enabled) {
-            m_err << '\r' << kProgram << text << "\x1b[K" << Qt::flush;
-            m_shown = true;
-        }
-    }
-
-private:
-    QTextStream& m_err;
-    bool m_enabled;
-    bool m_shown = false;
-};
 
 // A write to standard output during the run; a failed one stops it with its code.
 void writeOrStop(QIODevice& out, const QByteArray& bytes) {
@@ -85,26 +36,6 @@ void writeOrStop(QIODevice& out, const QByteArray& bytes) {
     if (code != kWritten) {
         throw Stop{code, message};
     }
-}
-
-QString linhaTexto(double id) {
-    return QString::number(id, 'f', 0);
-}
-
-// The line must be one of the session's, as the screen's list offers them.
-void chooseLine(r08::R08Report& relatorio, double id) {
-    if (relatorio.escolherLinha(id)) {
-        return;
-    }
-    QStringList known;
-    const data::Dataset& lines = relatorio.cds_LinhaProducao;
-    for (int row = 0; row < lines.recordCount(); ++row) {
-        const double key = lines.value(row, 0).toDouble();
-        known.append(QStringLiteral("%1 (%2)").arg(linhaTexto(key), relatorio.descricaoLinha(key)));
-    }
-    throw Stop{kUsage, QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
-                           .arg(linhaTexto(id))
-                           .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
 }
 
 // The screen the options describe; the line and date the screen offers when not given.
@@ -136,47 +67,6 @@ int writeConciliacao(const r08::Screen& tela, const data::SessionWork& session, 
     session.check();
     writeOrStop(out, (r08conciliacao::linhasTexto(c).join(u'\n') + u'\n').toUtf8());
     return c.completa() ? kWritten : kIncompleta;
-}
-
-// What View and Print share. A value of the screen that is not what it must be
-// (a lot or chamber that is no whole number) is the caller's: exit code 2.
-void prepare(r08::R08Report& relatorio, const r08::Screen& tela) {
-    bool found = false;
-    try {
-        found = relatorio.preparar(tela);
-    } catch (const data::DatabaseError&) {
-        throw;
-    } catch (const data::Error& e) {
-        throw Stop{kUsage, e.message()};
-    }
-    if (!found) {
-        throw Stop{kNoData, kNoDataMessage};
-    }
-}
-
-// Lays the report out a page at a time, as the preview does. The pages stand
-// only when every row came from the session the run began on.
-std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::SessionWork& session,
-                                         Progress& progress) {
-    relatorio.ppRel.setDeviceType(report::DeviceType::Screen);
-    std::shared_ptr<report::Document> document =
-        relatorio.gerar([&](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); });
-    session.check();
-    return document;
-}
-
-// The company of DEFAULT COMPANY must be one the login may use: the session would
-// otherwise print another company's settings (or none) without a word.
-void checkCompany(const ConnectionText& connection) {
-    const double company = valores::verificarEmpresa(connection.defaultCompany);
-    data::Query query(mainConnection());
-    query.setSql(QStringLiteral("SELECT ZANTO.PERMISSAO_EMPRESA(CAST(:empresa AS NUMERIC))"));
-    query.setParam(QStringLiteral("empresa"), company);
-    if (query.scalar().toDouble() != 1.0) {
-        throw Stop{kUsage, QStringLiteral("DEFAULT COMPANY (texto de conexão): a empresa %1 não está entre as "
-                                          "empresas que o usuário %2 pode usar")
-                               .arg(connection.defaultCompany, connection.userName)};
-    }
 }
 
 // Print after the report is prepared, as Imprime does, without the printer dialog.
@@ -219,7 +109,7 @@ int withReport(int versao, const ConnectionText& connection, Action action) {
     Session lifetime(connection);
     // The screen's filters and the legends' keys live in this session: the run ends with it.
     const data::SessionWork session(mainConnection());
-    checkCompany(connection);
+    checkCompany(connection.defaultCompany, connection.userName);
     std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(versao, mainConnection());
     if (!relatorio) {
         throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
@@ -248,56 +138,23 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
     });
 }
 
-// Reads an archive's identification, generates the report again with its parameters on its company,
-// and compares the rows read with the archive's evidence.
-int verify(const ReportOptions& options, ConnectionText connection, QIODevice& out, Progress& progress) {
-    QString why = limites::recusaDoArquivo(options.verificar, limites::kArquivoVerificado);
-    if (!why.isEmpty()) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
-    }
-    QByteArray xmp;
-    if (!report::readPdfXmp(options.verificar, &xmp, &why)) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: não é um PDF legível (%2)")
-                               .arg(options.verificar, why)};
-    }
-    const std::optional<r08::Identification> archived = r08::readIdentification(xmp, &why);
-    if (!archived) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(options.verificar, why)};
-    }
-    connection.defaultCompany = archived->empresa;
+// Reads an archive, generates the report again with its parameters on its company, and
+// compares the rows read with the archive's evidence and the pages with its pages.
+int verify(const QString& file, ConnectionText connection, QIODevice& out, Progress& progress) {
+    Archive archive;
     try {
-        ReportOptions filtros;
-        filtros.habilitacoes = r08::linhasPreenchidas(archived->filtroHabilitacoes);
-        filtros.lotes = r08::linhasPreenchidas(archived->filtroLotes);
-        filtros.camaras = r08::linhasPreenchidas(archived->filtroCamaras);
-        valores::verificarFiltros(filtros);
-    } catch (const UsageError& e) {
-        throw Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: os filtros gravados não são "
-                                          "aceitos pela tela (%2)")
-                               .arg(options.verificar, e.message())};
+        archive = readArchive(file);
+    } catch (const Unreadable& u) {
+        throw cannotCheck(file, u.why);
     }
-    r08::Verification result;
-    try {
-        withReport(archived->versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
-            chooseLine(relatorio, archived->linha);
-            prepare(relatorio, r08::screenOf(*archived));
-            layOut(relatorio, session, progress);
-            result = r08::verify(*archived, relatorio.registro());
-            return int(kWritten);
-        });
-    } catch (const Stop& stop) {
-        if (stop.code != kNoData) {
-            throw;
-        }
-        // The day no longer has a mapping: every chamber and the summary are gone.
-        for (const r08::ChamberPrint& chamber : archived->impressaoDigitalCamaras) {
-            result.changedChambers.append(chamber.caption);
-        }
-        result.summaryChanged = true;
-    }
-    writeOrStop(out, (QFileInfo(options.verificar).fileName() + QStringLiteral(": ") + result.text(*archived))
-                         .toUtf8() +
-                     '\n');
+    const r08::Verification result = checkArchive(
+        archive,
+        [&](int versao, const QString& company, const auto& action) {
+            connection.defaultCompany = company;
+            return withReport(versao, connection, action);
+        },
+        progress);
+    writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + result.text(archive.id)).toUtf8() + '\n');
     return result.matches ? kWritten : kDiffers;
 }
 
@@ -328,6 +185,12 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         err << kProgram << e.message() << Qt::endl;
         return kUsage;
     }
+    if (!options.pasta.isEmpty()) {
+        return archiveFolder(options, connection, err, out);
+    }
+    if (checksMany(options.verificar)) {
+        return verifyMany(options, connection, err, out);
+    }
     if ((options.saida == u"-" || options.fingerprint) && !out.isOpen()) {
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
@@ -350,8 +213,9 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     {
         Progress progress(err, showProgress);
         try {
-            code = options.verificar.isEmpty() ? generate(options, connection, output.device(), out, progress)
-                                               : verify(options, connection, out, progress);
+            code = options.verificar.isEmpty()
+                       ? generate(options, connection, output.device(), out, progress)
+                       : verify(options.verificar.constFirst(), connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;
@@ -363,14 +227,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         code = output.finish(out, &message);
     }
     if (!message.isEmpty()) {
-        // One line per message, for the scripts that read them (the server's errors span several).
-        static const QRegularExpression lineBreak(QStringLiteral("\\s*\\n\\s*"));
-        message = message.split(lineBreak, Qt::SkipEmptyParts).join(u' ');
-        // Nothing this program prints may carry the password, whatever a message happens to quote.
-        if (!connection.password.isEmpty()) {
-            message.replace(connection.password, QStringLiteral("********"));
-        }
-        err << kProgram << message << Qt::endl;
+        err << kProgram << umaLinha(message, connection.password) << Qt::endl;
     }
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include "R08Datasets.h"
@@ -79,6 +80,20 @@ QStringList headers(const std::vector<Column>& columns) {
 }
 
 }  // namespace
+
+QString pictureFingerprint(const QImage& picture) {
+    if (picture.isNull()) {
+        return QStringLiteral("nenhum");
+    }
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(pixels.width()) + 'x' + QByteArray::number(pixels.height()) + '\n');
+    // Scan lines without their padding, which no one sees.
+    for (int y = 0; y < pixels.height(); ++y) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(pixels.constScanLine(y)), pixels.width() * 4));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
 
 R08Record::R08Record(const R08Datasets& datasets) : m_datasets(datasets) {
     startGeneration({});

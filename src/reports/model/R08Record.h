@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ class R08Datasets;
 namespace r08 {
 
 class RowFingerprint;
+
+// A digest of a picture as the pages print it, its size and pixels ("nenhum" for no
+// picture): the company's logo beside the rows' evidence.
+QString pictureFingerprint(const QImage& picture);
 
 // A sheet of typed cells: numbers as double, dates as QDate or QDateTime,
 // everything else as text (codes included, so no leading zero is lost).

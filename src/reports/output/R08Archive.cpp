@@ -1,5 +1,8 @@
 #include "R08Archive.h"
 
+#include <algorithm>
+#include <map>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
@@ -9,6 +12,8 @@
 #include "DocumentsFolder.h"
 #include "R08Report.h"
 #include "U_Global_Library.h"
+#include "report/Document.h"
+#include "report/ReportItems.h"
 
 namespace r08 {
 
@@ -75,7 +80,46 @@ Fields fieldsOf(const Identification& id) {
         {QStringLiteral("impressaoDigital"), id.impressaoDigital},
         {QStringLiteral("impressaoDigitalResumo"), id.impressaoDigitalResumo},
         {QStringLiteral("impressaoDigitalCamaras"), chamberLines(id.impressaoDigitalCamaras)},
+        {QStringLiteral("logotipo"), id.logotipo},
+        {QStringLiteral("imprimeDataEmissao"), id.imprimeDataEmissao},
+        {QStringLiteral("programa"), id.programa},
     };
+}
+
+QString reportTitle(const Identification& id) {
+    return QStringLiteral("%1 - %2 - %3").arg(id.relatorio, id.linhaDescricao, id.dataAbate.toString(kDateFormat));
+}
+
+// "D:YYYYMMDDHHmmSS+HH'mm'", the Info dictionary's form of a moment, back to one.
+QDateTime fromPdfDate(const QString& text) {
+    static const QRegularExpression form(
+        QStringLiteral("^D:(\\d{14})(?:([+-])(\\d{2})'(\\d{2})'?|Z(?:00'00'?)?)?$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch()) {
+        return {};
+    }
+    const QDateTime local = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMddHHmmss"));
+    const int sign = m.captured(2) == u"-" ? -1 : 1;
+    const int offset = sign * (m.captured(3).toInt() * 3600 + m.captured(4).toInt() * 60);
+    return QDateTime(local.date(), local.time(), Qt::OffsetFromUTC, offset);
+}
+
+// The elements of an XMP packet outside the report's namespace, by name ("title" is dc:title's text).
+std::map<QString, QString> standardXmpFields(const QByteArray& xmp) {
+    std::map<QString, QString> out;
+    QXmlStreamReader reader(xmp);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement() || reader.namespaceUri() == kNamespace) {
+            continue;
+        }
+        const QString name = reader.name().toString();
+        if (name == u"title" || name == u"CreatorTool" || name == u"CreateDate" || name == u"ModifyDate" ||
+            name == u"MetadataDate" || name == u"Producer") {
+            out[name] = reader.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        }
+    }
+    return out;
 }
 
 // A digest of the fields, names and values in order: any edited field no longer matches it.
@@ -127,6 +171,9 @@ Identification identify(const R08Report& relatorio, int pages) {
     id.impressaoDigital = record.fingerprint();
     id.impressaoDigitalResumo = record.summaryFingerprint();
     id.impressaoDigitalCamaras = record.chamberFingerprints();
+    const auto* logo = relatorio.ppRel.find<report::Image>(QStringLiteral("ppImage2"));
+    id.logotipo = pictureFingerprint(logo && logo->isVisible() ? logo->picture() : QImage());
+    id.imprimeDataEmissao = yesNo(relatorio.ImprimiDataEmissao);
     return id;
 }
 
@@ -154,12 +201,14 @@ QString proposedFilePath(double linha, const QDate& dataAbate, const QString& su
 
 report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator) {
     report::PdfMetadata m;
-    m.title = QStringLiteral("%1 - %2 - %3").arg(id.relatorio, id.linhaDescricao, id.dataAbate.toString(kDateFormat));
+    m.title = reportTitle(id);
     m.creator = creator;
     m.created = id.geradoEm;
     m.fieldNamespace = kNamespace;
     m.fieldPrefix = QStringLiteral("r08");
-    m.fields = fieldsOf(id);
+    Identification sealed = id;
+    sealed.programa = creator;
+    m.fields = fieldsOf(sealed);
     m.fields.append({kSeal, seal(m.fields)});
     return m;
 }
@@ -224,6 +273,9 @@ std::optional<Identification> readIdentification(const QByteArray& xmp, QString*
     id.paginas = value("paginas").toInt();
     id.impressaoDigital = value("impressaoDigital");
     id.impressaoDigitalResumo = value("impressaoDigitalResumo");
+    id.logotipo = value("logotipo");
+    id.imprimeDataEmissao = value("imprimeDataEmissao");
+    id.programa = value("programa");
     const auto chambers = parseChamberLines(value("impressaoDigitalCamaras"));
     if (!versionOk || (id.versao != 6 && id.versao != 7) || !lineOk || !id.dataAbate.isValid() ||
         !isDigest(id.impressaoDigital) || !isDigest(id.impressaoDigitalResumo) || !chambers) {
@@ -257,23 +309,150 @@ Verification verify(const Identification& archived, const R08Record& now) {
             v.changedChambers.append(is.caption);
         }
     }
-    // Between them the chambers and the summary hold every row the report read.
-    v.matches = v.changedChambers.isEmpty() && !v.summaryChanged;
+    v.settle();
     return v;
 }
 
+void Verification::settle() {
+    // Between them the chambers and the summary hold every row the report read; the pages,
+    // everything the archive shows.
+    matches = changedChambers.isEmpty() && !summaryChanged && changedPages.isEmpty() &&
+              archivedPages == pages && !logoChanged && !emissionSettingChanged;
+}
+
+QString metadataDisagreement(const Identification& id, const ShownPdf& pdf) {
+    const std::map<QString, QString> xmp = standardXmpFields(pdf.xmp);
+    const auto in = [](const std::map<QString, QString>& map, const QString& key) {
+        const auto found = map.find(key);
+        return found == map.end() ? QString() : found->second;
+    };
+    const QString title = reportTitle(id);
+    const QString moment = id.geradoEm.toString(Qt::ISODate);
+    const struct {
+        const char* what;
+        QString is;
+        QString shouldBe;
+    } entries[] = {
+        {"o título do XMP", in(xmp, QStringLiteral("title")), title},
+        {"a data de criação do XMP", in(xmp, QStringLiteral("CreateDate")), moment},
+        {"a data de alteração do XMP", in(xmp, QStringLiteral("ModifyDate")), moment},
+        {"a data dos metadados do XMP", in(xmp, QStringLiteral("MetadataDate")), moment},
+        {"o programa do XMP", in(xmp, QStringLiteral("CreatorTool")),
+         id.programa.isEmpty() ? in(pdf.info, QStringLiteral("/Creator")) : id.programa},
+        {"o título do dicionário Info", in(pdf.info, QStringLiteral("/Title")), title},
+        {"o programa do dicionário Info", in(pdf.info, QStringLiteral("/Creator")),
+         in(xmp, QStringLiteral("CreatorTool"))},
+        {"o produtor do dicionário Info", in(pdf.info, QStringLiteral("/Producer")),
+         in(xmp, QStringLiteral("Producer"))},
+    };
+    for (const auto& e : entries) {
+        if (e.is != e.shouldBe) {
+            return QStringLiteral("%1 não confere com os campos selados").arg(QString::fromUtf8(e.what));
+        }
+    }
+    for (const char* key : {"/CreationDate", "/ModDate"}) {
+        const QDateTime at = fromPdfDate(in(pdf.info, QString::fromLatin1(key)));
+        if (at != id.geradoEm || at.offsetFromUtc() != id.geradoEm.offsetFromUtc()) {
+            return QStringLiteral("a data %1 do dicionário Info não confere com os campos selados")
+                .arg(QString::fromLatin1(key).mid(1));
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// The outline's entries a page belongs to, by caption.
+QStringList sectionsOn(const report::Document& document, int page) {
+    QStringList out;
+    for (const report::OutlineEntry& entry : document.outline()) {
+        if (entry.page <= page && page <= entry.lastPage && !out.contains(entry.caption)) {
+            out.append(entry.caption);
+        }
+    }
+    return out;
+}
+
+void addSections(const QStringList& sections, QStringList* into) {
+    for (const QString& s : sections) {
+        if (!into->contains(s)) {
+            into->append(s);
+        }
+    }
+}
+
+}  // namespace
+
+void comparePages(const Identification& archived, const ShownPdf& archive, const Identification& now,
+                  const ShownPdf& written, const report::Document& document, Verification* v) {
+    v->pagesCompared = true;
+    v->archivedPages = int(archive.pages.size());
+    v->pages = int(written.pages.size());
+    for (int p = 0; p < std::max(v->archivedPages, v->pages); ++p) {
+        const bool both = p < v->archivedPages && p < v->pages;
+        // The login printed on the archive's page must be the one its metadata records.
+        if (!both || archive.pages[size_t(p)].digest != written.pages[size_t(p)].digest ||
+            archive.pages[size_t(p)].usuario != archived.usuario) {
+            v->changedPages.append(p + 1);
+            if (p < v->pages) {
+                addSections(sectionsOn(document, p), &v->changedSections);
+            }
+        }
+    }
+    // Older archives did not record these: their pages alone speak for them.
+    v->logoChanged = !archived.logotipo.isEmpty() && archived.logotipo != now.logotipo;
+    v->emissionSettingChanged =
+        !archived.imprimeDataEmissao.isEmpty() && archived.imprimeDataEmissao != now.imprimeDataEmissao;
+    v->settle();
+}
+
+void allPagesGone(const Identification&, const ShownPdf& archive, Verification* v) {
+    v->pagesCompared = true;
+    v->archivedPages = int(archive.pages.size());
+    v->pages = 0;
+    for (int p = 0; p < v->archivedPages; ++p) {
+        v->changedPages.append(p + 1);
+    }
+    v->settle();
+}
+
 QString Verification::text(const Identification& archived) const {
+    if (matches) {
+        return QStringLiteral("confere: linha %1, %2, impressão digital %3")
+            .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat), archived.impressaoDigital);
+    }
+    return QStringLiteral("difere: ") + differences(archived);
+}
+
+QString Verification::differences(const Identification& archived) const {
     const QString what = QStringLiteral("linha %1, %2")
                              .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat));
-    if (matches) {
-        return QStringLiteral("confere: %1, impressão digital %2").arg(what, archived.impressaoDigital);
-    }
     QStringList parts;
     if (!changedChambers.isEmpty()) {
         parts.append(QStringLiteral("câmaras alteradas: %1").arg(changedChambers.join(QStringLiteral(", "))));
     }
     parts.append(summaryChanged ? QStringLiteral("resumo alterado") : QStringLiteral("resumo igual"));
-    return QStringLiteral("difere: %1; %2").arg(what, parts.join(QStringLiteral("; ")));
+    if (archivedPages != pages) {
+        parts.append(QStringLiteral("páginas: %1 no arquivo, %2 agora").arg(archivedPages).arg(pages));
+    }
+    if (!changedPages.isEmpty()) {
+        QStringList numbers;
+        for (int p : changedPages) {
+            numbers.append(QString::number(p));
+        }
+        QString listed = QStringLiteral("páginas alteradas: %1").arg(numbers.join(QStringLiteral(", ")));
+        if (!changedSections.isEmpty()) {
+            listed += QStringLiteral(" (%1)").arg(changedSections.join(QStringLiteral(", ")));
+        }
+        parts.append(listed);
+    }
+    if (logoChanged) {
+        parts.append(QStringLiteral("logotipo alterado"));
+    }
+    if (emissionSettingChanged) {
+        parts.append(QStringLiteral("impressão da data de emissão alterada"));
+    }
+    return QStringLiteral("%1; %2").arg(what, parts.join(QStringLiteral("; ")));
 }
 
 QList<std::pair<QString, QString>> parameterRows(const Identification& id) {

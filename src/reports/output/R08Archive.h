@@ -8,9 +8,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "R08ArchivePages.h"
 #include "R08Record.h"
 #include "R08Screen.h"
 #include "report/PdfExport.h"
+
+namespace report {
+class Document;
+}
 
 
 namespace r08 {
@@ -47,6 +52,13 @@ struct Identification {
     QString impressaoDigital;
     QString impressaoDigitalResumo;
     QList<ChamberPrint> impressaoDigitalCamaras;
+    // What the pages show besides the rows: the company's logo (pictureFingerprint) and
+    // whether the company prints the emission moment ("sim"/"não"). Empty in archives
+    // written before they were recorded.
+    QString logotipo;
+    QString imprimeDataEmissao;
+    // The program that wrote the file, as its Info dictionary and XMP name it (empty: not recorded).
+    QString programa;
 };
 
 // The report's screen and connection after a generation, with what it read and when.
@@ -66,17 +78,41 @@ report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator
 // The identification an XMP packet carries; none when the packet is no R08
 // archive's or its fields are missing or altered (why says which).
 std::optional<Identification> readIdentification(const QByteArray& xmp, QString* why);
+// What the file says of itself outside the sealed fields (the XMP's title, program, producer
+// and dates, the Info dictionary's) must say what the sealed fields say: empty when it does,
+// else which entry does not.
+QString metadataDisagreement(const Identification& id, const ShownPdf& pdf);
 
 // An archive's evidence against the rows a new generation read with its parameters:
-// chamber by chamber and the summary, which between them hold every row read.
+// chamber by chamber and the summary, which between them hold every row read; and,
+// once compared, its pages against the pages generated now.
 struct Verification {
     bool matches = false;
     QStringList changedChambers;  // captions of the chambers whose rows differ (or that came or went)
     bool summaryChanged = false;
+    bool pagesCompared = false;
+    QList<int> changedPages;      // numbered from 1
+    QStringList changedSections;  // the chambers (and "Resumo") those pages show now
+    int archivedPages = 0;
+    int pages = 0;
+    bool logoChanged = false;
+    bool emissionSettingChanged = false;
     // One line for people: "confere: ..." or "difere: ...".
     QString text(const Identification& archived) const;
+    // What "difere: " is followed by: the line and day, then each difference.
+    QString differences(const Identification& archived) const;
+    // matches from what was compared.
+    void settle();
 };
 Verification verify(const Identification& archived, const R08Record& now);
+// Adds to v the archive's pages (archive, as read from the file, with its identification)
+// against the pages the same writer made of the report generated now (written, laid out
+// as document, identified as now): page by page, what each shows, the text printed as
+// the user left out where the archive records it; and the logo and emission setting.
+void comparePages(const Identification& archived, const ShownPdf& archive, const Identification& now,
+                  const ShownPdf& written, const report::Document& document, Verification* v);
+// Every page of the archive counted as changed: the day has no mapping now.
+void allPagesGone(const Identification& archived, const ShownPdf& archive, Verification* v);
 
 // Name and value of each parameter, for people (the workbook's "Parâmetros" sheet).
 QList<std::pair<QString, QString>> parameterRows(const Identification& id);

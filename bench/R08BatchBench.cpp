@@ -1,0 +1,272 @@
+// A month of archives in one run: two lines of company 1, each slaughtering a day of the
+// large demo day's size on every day of November 2026 (60 reports), archived by
+//   (a) r08-report --pasta with one task,
+//   (b) r08-report --pasta with its default (one task per core),
+//   (c) one r08-report process per report, one after another, as a shell loop would.
+// Pages per second and the total of each; the three folders must hold the same fingerprints.
+// Its database, r08_bench_lote, is the plant's demo database with the month added (a copy of
+// the large day under other keys and dates, and for the second line 42 chambers of its own);
+// it is built once and rebuilt when the demo scripts change. R08_BENCH_LOTE_DIAS shortens the
+// month for a quick look.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "BenchSupport.h"
+#include "R08Archive.h"
+#include "report/PdfFinish.h"
+
+namespace {
+
+const QString kDatabase = QStringLiteral("r08_bench_lote");
+const QDate kFirstDay(2026, 11, 1);
+
+[[noreturn]] void die(const QString& message) {
+    std::fprintf(stderr, "r08-bench-batch: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+QString env(const char* name, const QString& fallback = {}) {
+    const QString v = qEnvironmentVariable(name);
+    if (v.isEmpty() && fallback.isEmpty()) {
+        die(QStringLiteral("%1 is not set (run through ./run bench)").arg(QLatin1String(name)));
+    }
+    return v.isEmpty() ? fallback : v;
+}
+
+// Line 6, company 1's second slaughter line, with chambers 211 to 252; then every day of the
+// month for lines 1 and 6, each a copy of line 1's large day (15/12/2026) under keys of its own.
+const char* const kMonth = R"SQL(
+INSERT INTO zanto_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, tipo_processo, sif,
+  local_producao) VALUES (6, 1, 'Abate Bovinos 2', 1, 'M', '1234', 'Campo Grande - MS');
+INSERT INTO zanto_mat.camara (id_camara, codigo_camara, numero_camara, descricao, ativo, tipo_camara)
+  SELECT c + 200, 1000 + c, c + 200, 'Resfriamento ' || (c + 200), 1, 'C' FROM generate_series(11, 52) c;
+INSERT INTO zanto_mat.endereco_almoxarifado (id_endereco_almoxarifado, codigo_almoxarifado, id_camara, descricao)
+  SELECT id_endereco_almoxarifado + 2000, codigo_almoxarifado, id_camara + 200, descricao
+    FROM zanto_mat.endereco_almoxarifado WHERE id_camara BETWEEN 11 AND 52;
+DO $$
+DECLARE d INT; l INT; k INT; dia DATE; linha INT; deslocamento INT;
+BEGIN
+  FOR d IN 0..:dias - 1 LOOP
+    FOR l IN 0..1 LOOP
+      k := 1 + d * 2 + l;
+      dia := DATE '2026-11-01' + d;
+      linha := CASE WHEN l = 0 THEN 1 ELSE 6 END;
+      deslocamento := CASE WHEN l = 0 THEN 0 ELSE 2000 END;
+      INSERT INTO zanto_pec.ordem_compra_gado
+        SELECT o.id_ordem_compra_gado + k * 100000, o.codigo_empresa, linha
+          FROM zanto_pec.ordem_compra_gado o JOIN zanto_pec.lote_abate a USING (id_ordem_compra_gado)
+         WHERE a.data = DATE '2026-12-15';
+      INSERT INTO zanto_pec.lote_abate
+        SELECT id_lote_abate + k * 100000, id_ordem_compra_gado + k * 100000, sequencia, dia, id_destino_abate,
+               id_pecuarista, id_propriedade_rural
+          FROM zanto_pec.lote_abate WHERE data = DATE '2026-12-15';
+      INSERT INTO zanto_pec.dia
+        SELECT x.id_dia + k * 1000000, x.numero_dia, x.desclassificado
+          FROM zanto_pec.dia x JOIN zanto_pec.registro_abate r ON r.id_dia = x.id_dia
+         WHERE r.data_abate = DATE '2026-12-15';
+      INSERT INTO zanto_pec.registro_abate
+        SELECT id_registro_abate + k * 1000000, id_lote_abate + k * 100000, codigo_empresa, dia, sequencia_abate,
+               numero_brinco, id_dia + k * 1000000, id_tipificacao, id_tipificacao_b,
+               id_endereco_almoxarifado + deslocamento, id_endereco_almoxarifado_b + deslocamento,
+               procedencia_camara, procedencia_camara_b, procedencia_classfinal, procedencia_classfinal_b,
+               motivo_desclassificacao, resultado_classificacao
+          FROM zanto_pec.registro_abate WHERE data_abate = DATE '2026-12-15';
+      INSERT INTO zanto_pec.registro_abate_destino
+        SELECT x.id_registro_abate + k * 1000000, x.banda, x.id_destino_abate
+          FROM zanto_pec.registro_abate_destino x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
+         WHERE r.data_abate = DATE '2026-12-15';
+      INSERT INTO zanto_pec.historico_anomalia
+        SELECT x.id_historico_anomalia + k::BIGINT * 100000000, x.id_registro_abate + k * 1000000, x.banda,
+               x.ponto_controle, x.codigo_motivo, x.resultado_classificacao
+          FROM zanto_pec.historico_anomalia x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
+         WHERE r.data_abate = DATE '2026-12-15';
+      INSERT INTO zanto_pec.historico_abertura_camara
+        SELECT id_historico_abertura_camara + k * 1000, id_camara + deslocamento / 10, dia,
+               data_fechamento_camara - (DATE '2026-12-15' - dia) * INTERVAL '1 day', maturacao
+          FROM zanto_pec.historico_abertura_camara WHERE data_abate = DATE '2026-12-15';
+    END LOOP;
+  END LOOP;
+END $$;
+)SQL";
+
+struct Server {
+    QString socket;
+    QString port;
+    QString admin;
+    QString pgBin;
+};
+
+QString psql(const Server& s, const QString& db, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
+    p.setProcessEnvironment(e);
+    p.start(s.pgBin + QStringLiteral("/psql"),
+            QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), s.socket,
+                        QStringLiteral("-p"), s.port, QStringLiteral("-U"), s.admin, QStringLiteral("-d"), db} +
+                args);
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        die(QStringLiteral("psql on %1 failed: %2").arg(db, args.join(u' ').left(200)));
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The month's database, unless it exists from the same demo scripts and month.
+void ensureDatabase(const Server& s, const QString& plant, int days) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QString root = QStringLiteral(R08_SOURCE_DIR);
+    for (const QString& folder : {QStringLiteral("/db/schema"), QStringLiteral("/db/demo")}) {
+        const QDir dir(root + folder);
+        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(f));
+            file.open(QIODevice::ReadOnly);
+            hash.addData(file.readAll());
+        }
+    }
+    hash.addData(kMonth);
+    const QString mark = QString::fromLatin1(hash.result().toHex().left(16)) + u':' + QString::number(days);
+    if (psql(s, QStringLiteral("postgres"),
+             {QStringLiteral("-c"), QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database "
+                                                   "WHERE datname = '%1'")
+                                        .arg(kDatabase)}) == mark) {
+        return;
+    }
+    std::printf("building %s (the demo database and %d days of two lines of the large day's size)...\n",
+                qPrintable(kDatabase), days);
+    std::fflush(stdout);
+    psql(s, QStringLiteral("postgres"),
+         {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase),
+          QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(kDatabase, plant)});
+    psql(s, kDatabase, {QStringLiteral("-c"), QString::fromUtf8(kMonth).replace(QStringLiteral(":dias"), QString::number(days))});
+    psql(s, kDatabase, {QStringLiteral("-c"), QStringLiteral("VACUUM (ANALYZE)")});
+    psql(s, QStringLiteral("postgres"),
+         {QStringLiteral("-c"), QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(kDatabase, mark)});
+}
+
+// r08-report with its own output and messages out of the way: the bench prints the figures.
+bench::ChildRun runQuietly(const QStringList& arguments, const QByteArray& connectionText) {
+    std::fflush(stdout);
+    const int out = dup(STDOUT_FILENO);
+    const int err = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    const bench::ChildRun run = bench::runReportProgram(arguments, connectionText);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(out);
+    close(err);
+    close(null);
+    return run;
+}
+
+struct Folder {
+    int reports = 0;
+    int pages = 0;
+    std::map<QString, QString> fingerprints;  // file -> impressaoDigital
+};
+
+Folder readFolder(const QString& path) {
+    Folder f;
+    const QDir dir(path);
+    for (const QString& name : dir.entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+        QByteArray xmp;
+        QString why;
+        report::readPdfXmp(dir.filePath(name), &xmp, &why);
+        const std::optional<r08::Identification> id = r08::readIdentification(xmp, &why);
+        if (!id) {
+            die(QStringLiteral("%1: %2").arg(name, why));
+        }
+        ++f.reports;
+        f.pages += id->paginas;
+        f.fingerprints[name] = id->impressaoDigital;
+    }
+    return f;
+}
+
+void print(const char* what, double seconds, const Folder& f, double baseline) {
+    std::printf("  %-34s %8.1f s  %3d reports  %6d pages  %7.1f pages/s  (%.2f x one process each)\n", what,
+                seconds, f.reports, f.pages, f.pages / seconds, seconds / baseline);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Server server{env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PG_ADMIN"),
+                        env("R08_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))};
+    const int days = env("R08_BENCH_LOTE_DIAS", QStringLiteral("30")).toInt();
+    if (days < 1 || days > 30) {
+        die(QStringLiteral("R08_BENCH_LOTE_DIAS: 1 to 30"));
+    }
+    ensureDatabase(server, env("R08_PLANT_DB"), days);
+    const QByteArray connection =
+        bench::connectionText(server.socket, server.port, kDatabase, env("R08_DB_LOGIN"), env("R08_DB_PASSWORD"));
+    const QDate last = kFirstDay.addDays(days - 1);
+    const QStringList range{QStringLiteral("--de"), kFirstDay.toString(QStringLiteral("dd/MM/yyyy")),
+                            QStringLiteral("--ate"), last.toString(QStringLiteral("dd/MM/yyyy")),
+                            QStringLiteral("--linha"), QStringLiteral("1"), QStringLiteral("--linha"),
+                            QStringLiteral("6")};
+    std::printf("r08-report archiving %d days of two lines of the large day's size (%d reports), %d cores:\n",
+                days, days * 2, QThread::idealThreadCount());
+    std::fflush(stdout);
+
+    QTemporaryDir each, one, all;
+    bench::ChildRun single;
+    single.exitCode = 0;
+    for (QDate day = kFirstDay; day <= last; day = day.addDays(1)) {
+        for (const QString& line : {QStringLiteral("1"), QStringLiteral("6")}) {
+            const QString file = QDir(each.path()).filePath(
+                r08::proposedFileName(line.toDouble(), day, QStringLiteral("pdf")));
+            const bench::ChildRun r = runQuietly({QStringLiteral("--conexao"), QStringLiteral("-"),
+                                                  QStringLiteral("--linha"), line, QStringLiteral("--data"),
+                                                  day.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("--saida"),
+                                                  file},
+                                                 connection);
+            single.seconds += r.seconds;
+            single.exitCode |= r.exitCode;
+        }
+    }
+    const Folder processes = readFolder(each.path());
+    print("one process per report", single.seconds, processes, single.seconds);
+
+    const bench::ChildRun oneTask = runQuietly(
+        QStringList{QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--pasta"), one.path(),
+                    QStringLiteral("--tarefas"), QStringLiteral("1")} +
+            range,
+        connection);
+    const Folder serial = readFolder(one.path());
+    print("--pasta, 1 task", oneTask.seconds, serial, single.seconds);
+
+    const bench::ChildRun allTasks =
+        runQuietly(QStringList{QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--pasta"),
+                               all.path()} +
+                       range,
+                   connection);
+    const Folder parallel = readFolder(all.path());
+    print("--pasta, default tasks", allTasks.seconds, parallel, single.seconds);
+    std::printf("  peak memory: --pasta 1 task %.0f MB, default %.0f MB\n", oneTask.peakMegabytes,
+                allTasks.peakMegabytes);
+
+    const bool same = processes.fingerprints == serial.fingerprints &&
+                      processes.fingerprints == parallel.fingerprints && processes.reports == days * 2;
+    std::printf("  fingerprints of the three folders: %s\n", same ? "the same" : "DIFFER");
+    const bool ok = same && single.exitCode == 0 && oneTask.exitCode == 0 && allTasks.exitCode == 0;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QStringList>
+
+#include "ConnectionText.h"
+#include "ReportOptions.h"
+
+class QIODevice;
+class QTextStream;
+
+// Many archives in one run: the archival PDF of every line and day of a range
+// written into a folder, or many archives checked. N at once (--tarefas), each
+// task on a database session of its own; fonts and start-up once.
+namespace r08report {
+
+// --pasta: one line per file on err as it finishes, then on out
+// "total;gerados=N;mantidos=N;reescritos=N;sem_mapeamento=N;falhas=N". 0 when nothing failed, else 1.
+int archiveFolder(const ReportOptions& options, const ConnectionText& connection, QTextStream& err,
+                  QIODevice& out);
+
+// True when --verificar names more than one file, or a folder.
+bool checksMany(const QStringList& files);
+// --verificar with several files or a folder: one line per file on out, in the order given
+// ("confere;FILE", "difere;FILE;…", "ilegivel;FILE;…"), then "total;conferem=N;diferem=N;ilegiveis=N".
+// 0 when every file agrees, 4 when any differs, 2 when none differs but some cannot be read,
+// 1 when the run fails (the database).
+int verifyMany(const ReportOptions& options, const ConnectionText& connection, QTextStream& err,
+               QIODevice& out);
+
+}  // namespace r08report
