@@ -126,6 +126,21 @@ TEST(DemoDayLastPage, TheAnomalyLegendStaysBelowTheOtherWhereItFits) {
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Legenda Habilitações")));
 }
 
+// The large day's archive is painted in parts; written on one core it verifies on
+// both: its pages do not depend on the machine that painted them.
+TEST(DemoDayArchive, VerifiesWhateverTheCoresThatPaintedIt) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("R08.pdf"));
+    const Result written = runReport({QStringLiteral("--linha"), QStringLiteral("1"), QStringLiteral("--data"),
+                                      QStringLiteral("15/12/2026"), QStringLiteral("--saida"), pdf},
+                                     Via::StandardInput, plantConnectionText(),
+                                     QStringLiteral("exec taskset -c 0 \"$0\" \"$@\""));
+    ASSERT_EQ(written.exitCode, 0) << written.err.toStdString();
+    const Result checked = runReport({QStringLiteral("--verificar"), pdf}, Via::StandardInput, plantConnectionText());
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.toStdString() << checked.err.toStdString();
+    EXPECT_TRUE(checked.out.contains(": confere: "));
+}
+
 INSTANTIATE_TEST_SUITE_P(Days, DemoPagesTest,
                          ::testing::Values(DemoCase{"14/12/2026", "7"}, DemoCase{"14/12/2026", "6"},
                                            DemoCase{"15/12/2026", "7"}, DemoCase{"15/12/2026", "6"}),

@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QIODevice>
+#include <QSemaphore>
 #include <QThread>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -264,6 +265,7 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
     std::atomic<int> painted{0};
     std::vector<char> written(size_t(writers), 0);
     std::vector<std::unique_ptr<QThread>> threads;
+    QSemaphore cores(std::max(1, QThread::idealThreadCount()));
     const int pages = document.pageCount();
     const std::vector<int> firstPages = partsOfEqualWork(document, writers);
     for (int i = 0; i < writers; ++i) {
@@ -273,6 +275,7 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
         part.glyphPage = &characters;
         part.progress = [&painted](int) { painted.fetch_add(1, std::memory_order_relaxed); };
         threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i, part] {
+            const QSemaphoreReleaser core = (cores.acquire(), QSemaphoreReleaser(cores));
             keepFewerShapedTexts();
             written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
         })));
@@ -308,11 +311,16 @@ std::unique_ptr<QPDF> readPart(const core::UnnamedTemporaryFile& file) {
 
 // Pages per writer below which another writer costs more than it saves.
 constexpr int kPagesPerWriter = 24;
+// The parts a document is painted in depend on the document alone, never on the
+// machine: the same report is the same file, byte for byte in its pages, on any
+// machine, so that an archive's pages compare with a new generation's wherever it
+// is checked. The cores take the parts a few at a time.
+constexpr int kMostWriters = 8;
 
 }  // namespace
 
 int pdfWriters(int pages) {
-    return std::clamp(pages / kPagesPerWriter, 1, std::max(1, QThread::idealThreadCount()));
+    return std::clamp(pages / kPagesPerWriter, 1, kMostWriters);
 }
 
 bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
