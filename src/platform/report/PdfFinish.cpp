@@ -315,7 +315,7 @@ constexpr int kPagesPerWriter = 24;
 // machine: the same report is the same file, byte for byte in its pages, on any
 // machine, so that an archive's pages compare with a new generation's wherever it
 // is checked. The cores take the parts a few at a time.
-constexpr int kMostWriters = 8;
+constexpr int kMostWriters = 4;
 
 }  // namespace
 
