@@ -199,7 +199,16 @@ INSTANTIATE_TEST_SUITE_P(
                       bytes[at] = bytes[at] == '9' ? '8' : '9';
                       return writeAll(d.filePath(QStringLiteral("paginas.pdf")), bytes);
                   },
-                  2, QStringLiteral("os metadados do relatório faltam ou foram alterados")}),
+                  2, QStringLiteral("os metadados do relatório faltam ou foram alterados")},
+        // The seal recomputed with another page count: the file's own pages contradict it.
+        Tampering{"PageCountResealed",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      r08::Identification id = identificationOf(in);
+                      ++id.paginas;
+                      return edited(in, d.filePath(QStringLiteral("paginas-reselado.pdf")),
+                                    [&](QPDF& pdf) { reseal(pdf, id); });
+                  },
+                  4, QStringLiteral(" nos campos selados, ")}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 // Carcass 1's B half moved; an archive of before, its three fingerprints copied from a run of after

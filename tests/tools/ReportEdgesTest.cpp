@@ -210,7 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectFailureCase{"BadPort",
                            testdb::connectionText().replace(
                                QStringLiteral(":%1/").arg(testdb::settings().port), QStringLiteral(":99999/")),
-                           QStringLiteral("A porta do servidor não é válida"), QStringLiteral("99999")}),
+                           QStringLiteral("A porta do servidor não é válida"), QStringLiteral("99999")},
+        // A port that is no number is no part of the host's name.
+        ConnectFailureCase{"PortNotANumber",
+                           testdb::connectionText().replace(
+                               QStringLiteral(":%1/").arg(testdb::settings().port), QStringLiteral(":abc/")),
+                           QStringLiteral("A porta do servidor não é válida"), QStringLiteral("invalid port number")}),
     [](const ::testing::TestParamInfo<ConnectFailureCase>& info) { return std::string(info.param.name); });
 
 // --- database text on one line -----------------------------------------------------------

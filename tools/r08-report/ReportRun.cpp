@@ -98,7 +98,9 @@ void save(r08::R08Report& relatorio, const ReportOptions& options, const data::S
         QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()), target, &error,
         [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
     if (!written) {
-        throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
+        const QString where = options.saida.isEmpty() || options.saida == u"-" ? QStringLiteral("a saída padrão")
+                                                                               : options.saida;
+        throw Stop{kFailure, QStringLiteral("não foi possível gravar %1: %2").arg(where, error)};
     }
 }
 

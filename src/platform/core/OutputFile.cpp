@@ -28,6 +28,21 @@ QString systemError(int error) {
 
 }  // namespace
 
+bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const int cause = errno;
+            const QString why = out.errorString();
+            *error = why.isEmpty() || why == QLatin1String("Unknown error") ? systemError(cause) : why;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool writeAll(int fd, const QByteArray& bytes, int* error) {
     // SIGPIPE is held while writing, and the one the write raised is taken back.
     sigset_t pipe;
@@ -81,7 +96,8 @@ bool OutputFile::open(QString* error) {
         return true;
     }
     m_file = std::make_unique<QSaveFile>(m_path);
-    if (m_file->open(QIODevice::WriteOnly)) {
+    // Unbuffered: a write that fails (a full disk) says why at once, with the system's reason.
+    if (m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         return true;
     }
     *error = m_file->errorString();

@@ -48,6 +48,10 @@ private:
     QBuffer m_buffer;                   // what goes to the node
 };
 
+// Writes all of bytes to a device: a short write (a disk that fills) is followed by
+// another, so that the failure comes with the system's reason. False (why in error).
+bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error);
+
 // Writes all of bytes to a descriptor. A reader that has gone away gives EPIPE
 // (in error) instead of ending the process with SIGPIPE.
 bool writeAll(int fd, const QByteArray& bytes, int* error);

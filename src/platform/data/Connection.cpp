@@ -110,7 +110,15 @@ ServerAddress ServerAddress::parse(const QString& serverName) {
     QString hostPart = slash < 0 ? QString() : serverName.left(slash);
     a.database = slash < 0 ? serverName : serverName.mid(slash + 1);
     const qsizetype colon = hostPart.lastIndexOf(u':');
-    if (colon >= 0) {
+    if (colon >= 0 && hostPart.indexOf(u':') == colon) {
+        // One colon: host:port. A port that is no number from 1 up becomes 0, which the
+        // server's library refuses as an invalid port (never dropped for the default port).
+        bool ok = false;
+        const int port = hostPart.mid(colon + 1).toInt(&ok);
+        a.port = ok && port >= 1 ? port : 0;
+        hostPart.truncate(colon);
+    } else if (colon >= 0) {
+        // An IPv6 address has several colons: a port follows its last one only when numeric.
         bool ok = false;
         const int port = hostPart.mid(colon + 1).toInt(&ok);
         if (ok) {

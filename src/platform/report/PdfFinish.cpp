@@ -107,7 +107,12 @@ public:
 
     void write(unsigned char const* data, size_t length) override {
         if (m_device.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
-            throw std::runtime_error(m_device.errorString().toStdString());
+            const int cause = errno;
+            // A device that keeps no reason of its own still has the system's.
+            const QString why = m_device.errorString();
+            throw std::runtime_error(
+                (why.isEmpty() || why == QLatin1String("Unknown error") ? qt_error_string(cause) : why)
+                    .toStdString());
         }
     }
     void finish() override {}
@@ -213,12 +218,19 @@ struct PaintedParts {
     QString error;
 };
 
-bool paintPart(const PaintPdfPart& paint, const core::UnnamedTemporaryFile& file, const PdfPart& part) {
+// Paints a part into its file: empty, or why it failed (the file's own error where it has one,
+// such as a full disk).
+QString paintPart(const PaintPdfPart& paint, const core::UnnamedTemporaryFile& file, const PdfPart& part) {
+    const QString failed = QStringLiteral("não foi possível gerar o PDF");
     QFile device;
     if (!device.open(file.descriptor(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
-        return false;
+        return QStringLiteral("%1: %2").arg(failed, device.errorString());
     }
-    return paint(&device, part) && device.flush();
+    if (paint(&device, part) && device.flush()) {
+        return {};
+    }
+    return device.error() != QFileDevice::NoError ? QStringLiteral("%1: %2").arg(failed, device.errorString())
+                                                  : failed;
 }
 
 // The first page of each of so many parts with about as many drawing items each (pages differ:
@@ -251,19 +263,16 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
             return parts;
         }
     }
-    const QString failed = QStringLiteral("não foi possível gerar o PDF");
     if (writers == 1) {
         PdfPart whole;
         whole.progress = progress;
-        if (!paintPart(paint, *parts.files.front(), whole)) {
-            parts.error = failed;
-        }
+        parts.error = paintPart(paint, *parts.files.front(), whole);
         return parts;
     }
     ensureFontSubstitutions();
     const DocumentCharacters characters = documentCharacters(document);
     std::atomic<int> painted{0};
-    std::vector<char> written(size_t(writers), 0);
+    std::vector<QString> failures(static_cast<size_t>(writers));
     std::vector<std::unique_ptr<QThread>> threads;
     QSemaphore cores(std::max(1, QThread::idealThreadCount()));
     const int pages = document.pageCount();
@@ -277,7 +286,7 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
         threads.push_back(std::unique_ptr<QThread>(QThread::create([&, i, part] {
             const QSemaphoreReleaser core = (cores.acquire(), QSemaphoreReleaser(cores));
             keepFewerShapedTexts();
-            written[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
+            failures[size_t(i)] = paintPart(paint, *parts.files[size_t(i)], part);
         })));
         threads.back()->start();
     }
@@ -292,8 +301,11 @@ PaintedParts paintParts(const PaintPdfPart& paint, const Document& document, int
             }
         }
     }
-    if (std::find(written.begin(), written.end(), 0) != written.end()) {
-        parts.error = failed;
+    for (const QString& failure : failures) {
+        if (!failure.isEmpty()) {
+            parts.error = failure;
+            break;
+        }
     }
     return parts;
 }

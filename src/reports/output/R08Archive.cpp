@@ -317,7 +317,7 @@ void Verification::settle() {
     // Between them the chambers and the summary hold every row the report read; the pages,
     // everything the archive shows.
     matches = changedChambers.isEmpty() && !summaryChanged && changedPages.isEmpty() &&
-              archivedPages == pages && !logoChanged && !emissionSettingChanged;
+              archivedPages == pages && sealedPages == archivedPages && !logoChanged && !emissionSettingChanged;
 }
 
 QString metadataDisagreement(const Identification& id, const ShownPdf& pdf) {
@@ -387,6 +387,7 @@ void comparePages(const Identification& archived, const ShownPdf& archive, const
                   const ShownPdf& written, const report::Document& document, Verification* v) {
     v->pagesCompared = true;
     v->archivedPages = int(archive.pages.size());
+    v->sealedPages = archived.paginas;
     v->pages = int(written.pages.size());
     for (int p = 0; p < std::max(v->archivedPages, v->pages); ++p) {
         const bool both = p < v->archivedPages && p < v->pages;
@@ -406,9 +407,10 @@ void comparePages(const Identification& archived, const ShownPdf& archive, const
     v->settle();
 }
 
-void allPagesGone(const Identification&, const ShownPdf& archive, Verification* v) {
+void allPagesGone(const Identification& archived, const ShownPdf& archive, Verification* v) {
     v->pagesCompared = true;
     v->archivedPages = int(archive.pages.size());
+    v->sealedPages = archived.paginas;
     v->pages = 0;
     for (int p = 0; p < v->archivedPages; ++p) {
         v->changedPages.append(p + 1);
@@ -434,6 +436,10 @@ QString Verification::differences(const Identification& archived) const {
     parts.append(summaryChanged ? QStringLiteral("resumo alterado") : QStringLiteral("resumo igual"));
     if (archivedPages != pages) {
         parts.append(QStringLiteral("páginas: %1 no arquivo, %2 agora").arg(archivedPages).arg(pages));
+    }
+    if (pagesCompared && sealedPages != archivedPages) {
+        parts.append(
+            QStringLiteral("páginas: %1 nos campos selados, %2 no arquivo").arg(sealedPages).arg(archivedPages));
     }
     if (!changedPages.isEmpty()) {
         QStringList numbers;

@@ -95,6 +95,7 @@ struct Verification {
     QStringList changedSections;  // the chambers (and "Resumo") those pages show now
     int archivedPages = 0;
     int pages = 0;
+    int sealedPages = 0;  // what the archive's sealed fields say it holds
     bool logoChanged = false;
     bool emissionSettingChanged = false;
     // One line for people: "confere: ..." or "difere: ...".

@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "OneLineText.h"
+#include "OutputFile.h"
 #include "R08Saving.h"
 
 namespace r08 {
@@ -67,11 +68,7 @@ bool writeCsv(const R08Record& record, const Identification& id, QIODevice& out,
     for (const QVariantList& row : table.rows) {
         bytes += line(row);
     }
-    if (out.write(bytes) != bytes.size()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    return core::writeWhole(out, bytes, error);
 }
 
 }  // namespace r08

@@ -9,6 +9,7 @@
 
 #include <xlsxwriter.h>
 
+#include "OutputFile.h"
 #include "R08Saving.h"
 #include "StandardErrorCapture.h"
 #include "TemporaryFiles.h"
@@ -176,11 +177,7 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
         return false;
     }
     const QByteArray bytes = written.readAll();
-    if (out.write(bytes) != bytes.size()) {
-        *error = out.errorString();
-        return false;
-    }
-    return true;
+    return core::writeWhole(out, bytes, error);
 }
 
 }  // namespace r08
