@@ -321,8 +321,11 @@ std::unique_ptr<QPDF> readPart(const core::UnnamedTemporaryFile& file) {
     return part;
 }
 
-// Pages per writer below which another writer costs more than it saves.
-constexpr int kPagesPerWriter = 24;
+// Pages per writer below which another writer costs more than it saves: each part
+// embeds its fonts and starts with a page of every character, about a tenth of a
+// second of processor time (four parts of the large demo day's 234 pages took 1.44
+// times one writer's processor time, two parts 1.02 times).
+constexpr int kPagesPerWriter = 100;
 // The parts a document is painted in depend on the document alone, never on the
 // machine: the same report is the same file, byte for byte in its pages, on any
 // machine, so that an archive's pages compare with a new generation's wherever it
