@@ -79,6 +79,12 @@ QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double
     if (text.isEmpty()) {
         return lines;
     }
+    // Most cells hold one line that fits: measured whole, it needs no breaking into words
+    // (a blank at either end is left to the rule below, which keeps or drops it).
+    if (!text.startsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')) &&
+        !text.contains(QLatin1Char('\r')) && this->width(font, text) <= width) {
+        return QStringList{text};
+    }
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
