@@ -1,14 +1,20 @@
 #pragma once
 
-// What the benchmarks of report R08 share: a quiet message handler and a timed
-// run of r08-report as a child process, with its own peak memory.
+// What the benchmarks of report R08 share: a quiet message handler, their
+// settings from ./run's environment, the private server reached through psql
+// with databases of their own built once, and a timed run of r08-report as a
+// child process, with its own peak memory.
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +34,85 @@ inline void printEachMessageOnce() {
             std::fprintf(stderr, "%s\n", qPrintable(message));
         }
     });
+}
+
+// Ends the benchmark with its message.
+[[noreturn]] inline void die(const QString& message) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
+    std::exit(2);
+}
+
+// A setting of ./run's environment; without one and without a fallback, the benchmark ends.
+inline QString env(const char* name, const QString& fallback = {}) {
+    const QString v = qEnvironmentVariable(name);
+    if (v.isEmpty() && fallback.isEmpty()) {
+        die(QStringLiteral("%1 is not set (run through ./run bench)").arg(QLatin1String(name)));
+    }
+    return v.isEmpty() ? fallback : v;
+}
+
+// The private server, as its administrator reaches it.
+struct Server {
+    QString socket;
+    QString port;
+    QString admin;
+    QString pgBin;
+
+    static Server fromEnvironment() {
+        return {env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PG_ADMIN"),
+                env("R08_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))};
+    }
+
+    // Runs psql on a database and gives its output, unaligned; a failure ends the benchmark.
+    QString psql(const QString& db, const QStringList& args) const {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
+        p.setProcessEnvironment(e);
+        p.start(pgBin + QStringLiteral("/psql"),
+                QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                            QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), socket,
+                            QStringLiteral("-p"), port, QStringLiteral("-U"), admin, QStringLiteral("-d"), db} +
+                    args);
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            die(QStringLiteral("psql on %1 failed: %2").arg(db, args.join(u' ').left(200)));
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+};
+
+// A benchmark database is built once for what it is built from: the project's SQL
+// scripts of these folders, the benchmark's own script and its size. The mark of
+// that, kept as the database's comment, says whether it must be built again.
+inline QString databaseMark(const QStringList& scriptFolders, const QByteArray& ownScript, int size) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& folder : scriptFolders) {
+        const QDir dir(folder);
+        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(f));
+            file.open(QIODevice::ReadOnly);
+            hash.addData(file.readAll());
+        }
+    }
+    hash.addData(ownScript);
+    return QString::fromLatin1(hash.result().toHex().left(16)) + u':' + QString::number(size);
+}
+
+inline bool databaseIsMarked(const Server& s, const QString& db, const QString& mark) {
+    return s.psql(QStringLiteral("postgres"),
+                  {QStringLiteral("-c"), QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM "
+                                                        "pg_database WHERE datname = '%1'")
+                                             .arg(db)}) == mark;
+}
+
+// Vacuumed now rather than by autovacuum, which may start on the freshly loaded
+// tables in the middle of the first measurement; then marked as built.
+inline void finishDatabase(const Server& s, const QString& db, const QString& mark) {
+    s.psql(db, {QStringLiteral("-c"), QStringLiteral("VACUUM (ANALYZE)")});
+    s.psql(QStringLiteral("postgres"),
+           {QStringLiteral("-c"), QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(db, mark)});
 }
 
 // The module's connection text for a database of the private server, company 1.

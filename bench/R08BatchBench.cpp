@@ -32,19 +32,6 @@ namespace {
 const QString kDatabase = QStringLiteral("r08_bench_lote");
 const QDate kFirstDay(2026, 11, 1);
 
-[[noreturn]] void die(const QString& message) {
-    std::fprintf(stderr, "r08-bench-batch: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-QString env(const char* name, const QString& fallback = {}) {
-    const QString v = qEnvironmentVariable(name);
-    if (v.isEmpty() && fallback.isEmpty()) {
-        die(QStringLiteral("%1 is not set (run through ./run bench)").arg(QLatin1String(name)));
-    }
-    return v.isEmpty() ? fallback : v;
-}
-
 // Line 6, company 1's second slaughter line, with chambers 211 to 252; then every day of the
 // month for lines 1 and 6, each a copy of line 1's large day (15/12/2026) under keys of its own.
 const char* const kMonth = R"SQL(
@@ -101,61 +88,27 @@ BEGIN
 END $$;
 )SQL";
 
-struct Server {
-    QString socket;
-    QString port;
-    QString admin;
-    QString pgBin;
-};
-
-QString psql(const Server& s, const QString& db, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
-    p.setProcessEnvironment(e);
-    p.start(s.pgBin + QStringLiteral("/psql"),
-            QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), s.socket,
-                        QStringLiteral("-p"), s.port, QStringLiteral("-U"), s.admin, QStringLiteral("-d"), db} +
-                args);
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        die(QStringLiteral("psql on %1 failed: %2").arg(db, args.join(u' ').left(200)));
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+using bench::die;
+using bench::env;
+using bench::Server;
 
 // The month's database, unless it exists from the same demo scripts and month.
 void ensureDatabase(const Server& s, const QString& plant, int days) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
     const QString root = QStringLiteral(R08_SOURCE_DIR);
-    for (const QString& folder : {QStringLiteral("/db/schema"), QStringLiteral("/db/demo")}) {
-        const QDir dir(root + folder);
-        for (const QString& f : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(f));
-            file.open(QIODevice::ReadOnly);
-            hash.addData(file.readAll());
-        }
-    }
-    hash.addData(kMonth);
-    const QString mark = QString::fromLatin1(hash.result().toHex().left(16)) + u':' + QString::number(days);
-    if (psql(s, QStringLiteral("postgres"),
-             {QStringLiteral("-c"), QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database "
-                                                   "WHERE datname = '%1'")
-                                        .arg(kDatabase)}) == mark) {
+    const QString mark = bench::databaseMark({root + QStringLiteral("/db/schema"), root + QStringLiteral("/db/demo")},
+                                             QByteArray(kMonth), days);
+    if (bench::databaseIsMarked(s, kDatabase, mark)) {
         return;
     }
     std::printf("building %s (the demo database and %d days of two lines of the large day's size)...\n",
                 qPrintable(kDatabase), days);
     std::fflush(stdout);
-    psql(s, QStringLiteral("postgres"),
-         {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase),
-          QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(kDatabase, plant)});
-    psql(s, kDatabase, {QStringLiteral("-c"), QString::fromUtf8(kMonth).replace(QStringLiteral(":dias"), QString::number(days))});
-    psql(s, kDatabase, {QStringLiteral("-c"), QStringLiteral("VACUUM (ANALYZE)")});
-    psql(s, QStringLiteral("postgres"),
-         {QStringLiteral("-c"), QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(kDatabase, mark)});
+    s.psql(QStringLiteral("postgres"),
+           {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase),
+            QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(kDatabase, plant)});
+    s.psql(kDatabase,
+           {QStringLiteral("-c"), QString::fromUtf8(kMonth).replace(QStringLiteral(":dias"), QString::number(days))});
+    bench::finishDatabase(s, kDatabase, mark);
 }
 
 // r08-report with its own output and messages out of the way: the bench prints the figures.
@@ -209,8 +162,7 @@ void print(const char* what, double seconds, const Folder& f, double baseline) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const Server server{env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PG_ADMIN"),
-                        env("R08_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))};
+    const Server server = Server::fromEnvironment();
     const int days = env("R08_BENCH_LOTE_DIAS", QStringLiteral("30")).toInt();
     if (days < 1 || days > 30) {
         die(QStringLiteral("R08_BENCH_LOTE_DIAS: 1 to 30"));

@@ -41,18 +41,8 @@ namespace {
 
 const char* const kLargeDay = "2026-12-15";
 
-[[noreturn]] void die(const QString& message) {
-    std::fprintf(stderr, "r08-bench-data: %s\n", qPrintable(message));
-    std::exit(2);
-}
-
-QString env(const char* name, const QString& fallback = {}) {
-    const QString v = qEnvironmentVariable(name);
-    if (v.isEmpty() && fallback.isEmpty()) {
-        die(QStringLiteral("%1 is not set (run through ./run bench)").arg(QLatin1String(name)));
-    }
-    return v.isEmpty() ? fallback : v;
-}
+using bench::die;
+using bench::env;
 
 // Ten earlier days, each a copy of the large day under other keys and dates.
 const char* const kHistory = R"SQL(
@@ -97,43 +87,11 @@ END $$;
 ANALYZE;
 )SQL";
 
-struct Server {
-    QString socket;
-    QString port;
-    QString admin;
+// The private server, and the demo login the benchmark's datasets read as.
+struct Server : bench::Server {
     QString login;
     QString password;
-    QString pgBin;
 };
-
-void psql(const Server& s, const QString& db, const QStringList& args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c client_min_messages=warning"));
-    p.setProcessEnvironment(e);
-    p.start(
-        s.pgBin + QStringLiteral("/psql"),
-        QStringList{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), s.socket, QStringLiteral("-p"),
-                    s.port, QStringLiteral("-U"), s.admin, QStringLiteral("-d"), db} +
-            args);
-    p.waitForFinished(-1);
-    p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        die(QStringLiteral("psql on %1 failed: %2").arg(db, args.join(u' ')));
-    }
-}
-
-QString psqlValue(const Server& s, const QString& sql) {
-    QProcess p;
-    p.start(s.pgBin + QStringLiteral("/psql"),
-            {QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"), s.socket,
-             QStringLiteral("-p"), s.port, QStringLiteral("-U"), s.admin, QStringLiteral("-d"),
-             QStringLiteral("postgres"), QStringLiteral("-c"), sql});
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 QStringList scripts(const QString& folder) {
     QStringList out;
@@ -148,42 +106,26 @@ QStringList scripts(const QString& folder) {
 QString ensureDatabase(const Server& s, int carcacas) {
     const QString db = QStringLiteral("r08_bench_%1").arg(carcacas);
     const QString root = QStringLiteral(R08_SOURCE_DIR);
-    const QStringList schema = scripts(root + QStringLiteral("/db/schema"));
-    const QStringList demo = scripts(root + QStringLiteral("/db/demo"));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString& f : schema + demo) {
-        QFile file(f);
-        file.open(QIODevice::ReadOnly);
-        hash.addData(file.readAll());
-    }
-    hash.addData(QByteArray(kHistory));
-    const QString mark =
-        QString::fromLatin1(hash.result().toHex().left(16)) + u':' + QString::number(carcacas);
-    if (psqlValue(s, QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE "
-                                    "datname = '%1'")
-                         .arg(db)) == mark) {
+    const QString mark = bench::databaseMark({root + QStringLiteral("/db/schema"), root + QStringLiteral("/db/demo")},
+                                             QByteArray(kHistory), carcacas);
+    if (bench::databaseIsMarked(s, db, mark)) {
         return db;
     }
     std::printf("building %s (%d carcasses on the large day, ten days of history)...\n", qPrintable(db),
                 carcacas);
     std::fflush(stdout);
-    psql(s, QStringLiteral("postgres"),
-         {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db),
-          QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(db)});
-    for (const QString& f : schema) {
-        psql(s, db, {QStringLiteral("-f"), f});
+    s.psql(QStringLiteral("postgres"),
+           {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(db),
+            QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1").arg(db)});
+    for (const QString& f : scripts(root + QStringLiteral("/db/schema"))) {
+        s.psql(db, {QStringLiteral("-f"), f});
     }
-    for (const QString& f : demo) {
-        psql(s, db,
-             {QStringLiteral("-v"), QStringLiteral("carcacas=%1").arg(carcacas), QStringLiteral("-v"),
-              QStringLiteral("login=%1").arg(s.login), QStringLiteral("-f"), f});
+    for (const QString& f : scripts(root + QStringLiteral("/db/demo"))) {
+        s.psql(db, {QStringLiteral("-v"), QStringLiteral("carcacas=%1").arg(carcacas), QStringLiteral("-v"),
+                    QStringLiteral("login=%1").arg(s.login), QStringLiteral("-f"), f});
     }
-    psql(s, db, {QStringLiteral("-c"), QString::fromUtf8(kHistory)});
-    // Vacuumed now rather than by autovacuum, which may start on the freshly
-    // loaded tables in the middle of the first measurement.
-    psql(s, db, {QStringLiteral("-c"), QStringLiteral("VACUUM (ANALYZE)")});
-    psql(s, QStringLiteral("postgres"),
-         {QStringLiteral("-c"), QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(db, mark)});
+    s.psql(db, {QStringLiteral("-c"), QString::fromUtf8(kHistory)});
+    bench::finishDatabase(s, db, mark);
     return db;
 }
 
@@ -771,10 +713,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
 int main(int argc, char** argv) {
     bench::printEachMessageOnce();
     QCoreApplication app(argc, argv);
-    const Server server{
-        env("R08_PG_SOCKET"),   env("R08_PG_PORT"),
-        env("R08_PG_ADMIN"),    env("R08_DB_LOGIN"),
-        env("R08_DB_PASSWORD"), env("R08_PG_BIN", QStringLiteral("/usr/lib/postgresql/15/bin"))};
+    const Server server{bench::Server::fromEnvironment(), env("R08_DB_LOGIN"), env("R08_DB_PASSWORD")};
     // --without-original skips (a); --explain prints the plans of one chamber's reads.
     const bool original = !app.arguments().contains(QStringLiteral("--without-original"));
     const bool explain = app.arguments().contains(QStringLiteral("--explain"));

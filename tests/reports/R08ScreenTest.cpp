@@ -306,6 +306,21 @@ TEST_F(R08ScreenTest, ADialogOpeningLeavesTheStatusLabelsAlone) {
     EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
 }
 
+TEST_F(R08ScreenTest, TheWindowTakesTheScreenItGives) {
+    r08::Screen s;
+    s.linha = window->linhaProducao();
+    s.dataAbate = QDate(2026, 12, 14);
+    s.habilitacoes = QStringLiteral("UE\nCHI");
+    s.lotes = QStringLiteral("1");
+    s.camaras = QStringLiteral("101\n102");
+    s.exibirConformePara = false;
+    s.exibirAssinaturas = true;
+    s.exibirConciliacao = true;
+    window->setTela(s);
+    EXPECT_EQ(window->tela(), s);
+    EXPECT_EQ(window->txtLote->text(), QString());  // left as the user leaves a filled list
+}
+
 TEST_F(R08ScreenTest, StatusLabelsShowTheirWholeText) {
     for (QLabel* label : {window->lblDestinos, window->txtLote, window->txtCamara}) {
         SCOPED_TRACE(label->objectName().toStdString());

@@ -62,11 +62,7 @@ public:
             }
             std::unique_ptr<r08::R08Report>& relatorio = m_reports[versao];
             if (!relatorio) {
-                relatorio = r08::criarRelatorio(versao, m_connection);
-                if (!relatorio) {
-                    throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
-                }
-                relatorio->abrirTela();
+                relatorio = openReport(versao, m_connection);
             }
             return action(*relatorio, session);
         } catch (const Stop& stop) {
@@ -143,8 +139,7 @@ enum class Outcome { Gerado, Mantido, Reescrito, SemMapeamento, Falha };
 // The lines of the batch: those given, each one the session offers, or every line the session offers.
 QList<double> linesOf(const ReportOptions& options) {
     QList<double> lines;
-    std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(options.versao, mainConnection());
-    relatorio->abrirTela();
+    const std::unique_ptr<r08::R08Report> relatorio = openReport(options.versao, mainConnection());
     for (const double id : options.linhas) {
         chooseLine(*relatorio, id);
         if (!lines.contains(id)) {
@@ -160,16 +155,6 @@ QList<double> linesOf(const ReportOptions& options) {
     return lines;
 }
 
-r08::Screen screenOf(const ReportOptions& options, const Day& day) {
-    r08::Screen tela;
-    tela.linha = day.linha;
-    tela.dataAbate = day.data;
-    tela.exibirConformePara = options.exibirConformePara;
-    tela.exibirAssinaturas = options.exibirAssinaturas;
-    tela.exibirConciliacao = options.conciliacao;
-    return tela;
-}
-
 class FolderRun {
 public:
     FolderRun(const ReportOptions& options, const ConnectionText& connection, Lines& progress)
@@ -178,7 +163,7 @@ public:
     Outcome archive(const Day& day, Worker& worker) {
         const QString name = r08::proposedFileName(day.linha, day.data, r08::suffix(r08::Format::Pdf));
         const QString file = QDir(m_options.pasta).filePath(name);
-        const r08::Screen wanted = screenOf(m_options, day);
+        const r08::Screen wanted = screenOf(m_options, day.linha, day.data);
         QString why;
         bool existed = false;
         try {
@@ -244,12 +229,9 @@ private:
                           [&](r08::R08Report& relatorio, const data::SessionWork& session) {
                               chooseLine(relatorio, tela.linha);
                               prepare(relatorio, tela);
-                              // The moment the pages print as their emission is the one the metadata states.
-                              relatorio.ppRel.setClock({});
-                              const QDateTime generated = relatorio.ppRel.now();
-                              relatorio.ppRel.setClock([generated] { return generated; });
                               Progress quiet(m_quietStream, false);
-                              const std::shared_ptr<report::Document> document = layOut(relatorio, session, quiet);
+                              const std::shared_ptr<report::Document> document =
+                                  layOutForSaving(relatorio, session, quiet);
                               pages = document->pageCount();
                               QString error;
                               if (!r08::saveFile(r08::Format::Pdf, relatorio, *document, creator(), file, &error)) {
@@ -259,8 +241,6 @@ private:
                           });
         return pages;
     }
-
-    static QString creator() { return QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()); }
 
     const ReportOptions& m_options;
     const ConnectionText& m_connection;

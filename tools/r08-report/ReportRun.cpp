@@ -40,21 +40,14 @@ void writeOrStop(QIODevice& out, const QByteArray& bytes) {
 
 // The screen the options describe; the line and date the screen offers when not given.
 r08::Screen screenOf(const ReportOptions& options, r08::R08Report& relatorio) {
-    r08::Screen tela;
+    double linha = 0;
     if (options.linha) {
         chooseLine(relatorio, *options.linha);
-        tela.linha = *options.linha;
+        linha = *options.linha;
     } else if (!relatorio.cds_LinhaProducao.isEmpty()) {
-        tela.linha = relatorio.cds_LinhaProducao.value(0, 0).toDouble();
+        linha = relatorio.cds_LinhaProducao.value(0, 0).toDouble();
     }
-    tela.dataAbate = options.data.value_or(core::Clock::instance().now().date());
-    tela.habilitacoes = options.habilitacoes.join(u'\n');
-    tela.lotes = options.lotes.join(u'\n');
-    tela.camaras = options.camaras.join(u'\n');
-    tela.exibirConformePara = options.exibirConformePara;
-    tela.exibirAssinaturas = options.exibirAssinaturas;
-    tela.exibirConciliacao = options.conciliacao;
-    return tela;
+    return screenOf(options, linha, options.data.value_or(core::Clock::instance().now().date()));
 }
 
 // The reconciliation of the screen's line and day as text lines; no report.
@@ -87,15 +80,11 @@ void print(r08::R08Report& relatorio, const ReportOptions& options, const data::
 // Writes the laid-out report in the chosen format through the module's own saving routine.
 void save(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session,
           QIODevice& target, Progress& progress) {
-    // The moment the pages print as their emission is the one the metadata states.
-    const QDateTime generated = relatorio.ppRel.now();
-    relatorio.ppRel.setClock([generated] { return generated; });
-    const std::shared_ptr<report::Document> document = layOut(relatorio, session, progress);
+    const std::shared_ptr<report::Document> document = layOutForSaving(relatorio, session, progress);
     const int pages = document->pageCount();
     QString error;
     const bool written = r08::save(
-        *r08::formatNamed(options.formato), relatorio, *document,
-        QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion()), target, &error,
+        *r08::formatNamed(options.formato), relatorio, *document, creator(), target, &error,
         [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
     if (!written) {
         const QString where = options.saida.isEmpty() || options.saida == u"-" ? QStringLiteral("a saída padrão")
@@ -112,11 +101,7 @@ int withReport(int versao, const ConnectionText& connection, Action action) {
     // The screen's filters and the legends' keys live in this session: the run ends with it.
     const data::SessionWork session(mainConnection());
     checkCompany(connection.defaultCompany, connection.userName);
-    std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(versao, mainConnection());
-    if (!relatorio) {
-        throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
-    }
-    relatorio->abrirTela();
+    const std::unique_ptr<r08::R08Report> relatorio = openReport(versao, mainConnection());
     return action(*relatorio, session);
 }
 

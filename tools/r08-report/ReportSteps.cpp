@@ -1,5 +1,7 @@
 #include "ReportSteps.h"
 
+#include <QCoreApplication>
+
 #include <utility>
 
 #include <QBuffer>
@@ -75,6 +77,19 @@ void chooseLine(r08::R08Report& relatorio, double id) {
                            .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
 }
 
+r08::Screen screenOf(const ReportOptions& options, double linha, const QDate& dataAbate) {
+    r08::Screen tela;
+    tela.linha = linha;
+    tela.dataAbate = dataAbate;
+    tela.habilitacoes = options.habilitacoes.join(u'\n');
+    tela.lotes = options.lotes.join(u'\n');
+    tela.camaras = options.camaras.join(u'\n');
+    tela.exibirConformePara = options.exibirConformePara;
+    tela.exibirAssinaturas = options.exibirAssinaturas;
+    tela.exibirConciliacao = options.conciliacao;
+    return tela;
+}
+
 void prepare(r08::R08Report& relatorio, const r08::Screen& tela) {
     bool found = false;
     try {
@@ -96,6 +111,27 @@ std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::
         relatorio.gerar([&](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); });
     session.check();
     return document;
+}
+
+std::shared_ptr<report::Document> layOutForSaving(r08::R08Report& relatorio, const data::SessionWork& session,
+                                                  Progress& progress) {
+    relatorio.ppRel.setClock({});
+    const QDateTime generated = relatorio.ppRel.now();
+    relatorio.ppRel.setClock([generated] { return generated; });
+    return layOut(relatorio, session, progress);
+}
+
+QString creator() {
+    return QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion());
+}
+
+std::unique_ptr<r08::R08Report> openReport(int versao, data::Connection& connection) {
+    std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(versao, connection);
+    if (!relatorio) {
+        throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
+    }
+    relatorio->abrirTela();
+    return relatorio;
 }
 
 void checkCompany(const QString& company, const QString& userName) {

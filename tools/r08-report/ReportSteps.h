@@ -11,6 +11,7 @@
 
 class QTextStream;
 namespace data {
+class Connection;
 class SessionWork;
 }
 namespace report {
@@ -65,6 +66,9 @@ QString umaLinha(QString message, const QString& password);
 
 // The line must be one of the session's, as the screen's list offers them (else Stop, code 2).
 void chooseLine(r08::R08Report& relatorio, double id);
+// The screen the options describe for a line and day: their lists, one memo line
+// each, and their check boxes.
+r08::Screen screenOf(const ReportOptions& options, double linha, const QDate& dataAbate);
 // What View and Print share; Stop with code 3 when the line, date and filters have no mapping,
 // with code 2 for a value of the screen that is not what it must be.
 void prepare(r08::R08Report& relatorio, const r08::Screen& tela);
@@ -72,8 +76,17 @@ void prepare(r08::R08Report& relatorio, const r08::Screen& tela);
 // only when every row came from the session the work began on.
 std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::SessionWork& session,
                                          Progress& progress);
+// The same for pages to be saved: their emission is fixed at this moment, the one the
+// saved file's metadata states.
+std::shared_ptr<report::Document> layOutForSaving(r08::R08Report& relatorio, const data::SessionWork& session,
+                                                  Progress& progress);
+// The program as the saved files name it.
+QString creator();
 // The company must be one the login may use, on the connection the module's routines run on.
 void checkCompany(const QString& company, const QString& userName);
+// The report of a version on a connection, its screen opened as the window opens it
+// (Stop, code 2, for a version there is none of).
+std::unique_ptr<r08::R08Report> openReport(int versao, data::Connection& connection);
 
 // An archive read for checking: its pages and its identification, whose seal, metadata
 // and filters hold. Unreadable (why) when it cannot be checked.

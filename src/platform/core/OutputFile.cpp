@@ -26,23 +26,9 @@ QString systemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-}  // namespace
-
-bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error) {
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const int cause = errno;
-            const QString why = out.errorString();
-            *error = why.isEmpty() || why == QLatin1String("Unknown error") ? systemError(cause) : why;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
+// Writes all of bytes to a descriptor. A reader that has gone away gives EPIPE
+// (in error) instead of ending the process with SIGPIPE: the signal is held while
+// writing, and the one the write raised is taken back.
 bool writeAll(int fd, const QByteArray& bytes, int* error) {
     // SIGPIPE is held while writing, and the one the write raised is taken back.
     sigset_t pipe;
@@ -74,6 +60,23 @@ bool writeAll(int fd, const QByteArray& bytes, int* error) {
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return *error == 0;
+}
+
+}  // namespace
+
+bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const int cause = errno;
+            const QString why = out.errorString();
+            *error = why.isEmpty() || why == QLatin1String("Unknown error") ? systemError(cause) : why;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 
 OutputFile::OutputFile(QString path) : m_path(std::move(path)) {}

@@ -52,8 +52,4 @@ private:
 // another, so that the failure comes with the system's reason. False (why in error).
 bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error);
 
-// Writes all of bytes to a descriptor. A reader that has gone away gives EPIPE
-// (in error) instead of ending the process with SIGPIPE.
-bool writeAll(int fd, const QByteArray& bytes, int* error);
-
 }  // namespace core

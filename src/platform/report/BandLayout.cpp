@@ -97,11 +97,10 @@ void BandLayout::measure(Placed& p) {
                     value.contains(QLatin1Char('\n')) ? value.split(QLatin1Char('\n')) : QStringList{value};
             }
             const double needed = double(p.lines.size()) * p.lineHeight;
-            if (text.wrapToFit()) {
+            if (text.wrapToFit() || text.stretch()) {
                 p.height = std::max(designHeight, needed);
-            } else if (text.stretch()) {
-                p.height = std::max(designHeight, needed);
-                p.linesSplit = text.wordWrap() && p.lines.size() > 1;
+                // A value wrapped to fit its cell keeps its lines together.
+                p.linesSplit = text.stretch() && !text.wrapToFit() && text.wordWrap() && p.lines.size() > 1;
             } else if (needed > designHeight + kEps && p.lines.size() > 1) {
                 // A box that does not grow shows the lines it has room for.
                 const auto fit = std::max<qsizetype>(1, qsizetype((designHeight + kEps) / p.lineHeight));

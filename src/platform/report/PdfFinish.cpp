@@ -22,6 +22,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "OutputFile.h"
 #include "TemporaryFiles.h"
 #include "report/Fonts.h"
 #include "report/ShapedText.h"
@@ -106,13 +107,11 @@ public:
     explicit DevicePipeline(QIODevice& device) : Pipeline("device", nullptr), m_device(device) {}
 
     void write(unsigned char const* data, size_t length) override {
-        if (m_device.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length)) {
-            const int cause = errno;
-            // A device that keeps no reason of its own still has the system's.
-            const QString why = m_device.errorString();
-            throw std::runtime_error(
-                (why.isEmpty() || why == QLatin1String("Unknown error") ? qt_error_string(cause) : why)
-                    .toStdString());
+        QString why;
+        if (!core::writeWhole(m_device,
+                              QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(length)),
+                              &why)) {
+            throw std::runtime_error(why.toStdString());
         }
     }
     void finish() override {}

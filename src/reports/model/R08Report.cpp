@@ -365,16 +365,17 @@ void R08Report::montarLegendas() {
 }
 
 void R08Report::gravarLegendas(data::Dataset& resumo) {
-    DeleteClausulaIn(r08sql::chave::kLegendaDestinos);
-    DeleteClausulaIn(r08sql::chave::kLegendaAnomalias);
-    // A code listed twice changes nothing in the legends: each distinct value is written once.
+    // A code listed twice changes nothing in the legends: each distinct value is written once,
+    // each key's values in one statement.
     std::set<QString> destinations;
     std::set<qint32> anomalies;
+    QList<TaggedValue> destinos;
+    QList<TaggedValue> anomalias;
     data::Field& destination = resumo.fieldByName(QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"));
     data::Field& anomaliesText = resumo.fieldByName(QStringLiteral("ANOMALIAS"));
     for (resumo.first(); !resumo.eof(); resumo.next()) {
         if (!destination.isNull() && destinations.insert(destination.asString()).second) {
-            InsertClausulaIn(r08sql::chave::kLegendaDestinos, TaggedValue::text(destination.asString()));
+            destinos.append(TaggedValue::text(destination.asString()));
         }
         if (anomaliesText.isNull()) {
             continue;
@@ -383,10 +384,14 @@ void R08Report::gravarLegendas(data::Dataset& resumo) {
         for (const QString& piece : pedacos(anomaliesText.asString())) {
             const std::optional<qint32> code = inteiro(piece);
             if (code && anomalies.insert(*code).second) {
-                InsertClausulaIn(r08sql::chave::kLegendaAnomalias, TaggedValue::int32(*code));
+                anomalias.append(TaggedValue::int32(*code));
             }
         }
     }
+    DeleteClausulaIn(r08sql::chave::kLegendaDestinos);
+    InsertClausulaInLista(r08sql::chave::kLegendaDestinos, destinos);
+    DeleteClausulaIn(r08sql::chave::kLegendaAnomalias);
+    InsertClausulaInLista(r08sql::chave::kLegendaAnomalias, anomalias);
 }
 
 // --- The reconciliation ------------------------------------------------------------------

@@ -10,6 +10,4 @@ class TF_RMapeamentoCamaraResfriamentoV6 : public TF_RMapeamentoCamaraResfriamen
 public:
     explicit TF_RMapeamentoCamaraResfriamentoV6(QWidget* parent = nullptr);
     ~TF_RMapeamentoCamaraResfriamentoV6() override;
-
-    r08::R08ReportV6& modeloV6() { return static_cast<r08::R08ReportV6&>(modelo()); }
 };

@@ -365,13 +365,17 @@ QPlainTextEdit* TF_RMapeamentoCamaraResfriamentoV7::memo(r08::Lista lista) const
     return edtCamara;
 }
 
-void TF_RMapeamentoCamaraResfriamentoV7::gravarLista(r08::Lista lista) {
+void TF_RMapeamentoCamaraResfriamentoV7::comFocoNaLista(const std::function<void()>& acao) {
     try {
-        r08::R08Report::gravarChave(lista, memo(lista)->toPlainText());
-    } catch (const r08::ListaError&) {
-        memo(lista)->setFocus(Qt::OtherFocusReason);
+        acao();
+    } catch (const r08::ListaError& e) {
+        memo(e.lista())->setFocus(Qt::OtherFocusReason);
         throw;
     }
+}
+
+void TF_RMapeamentoCamaraResfriamentoV7::gravarLista(r08::Lista lista) {
+    comFocoNaLista([&] { r08::R08Report::gravarChave(lista, memo(lista)->toPlainText()); });
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
@@ -438,12 +442,7 @@ bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
     r08::Screen s = tela();
     s.dataAbate = dataAbateConferida();
     bool found = false;
-    try {
-        found = m_modelo->preparar(s);
-    } catch (const r08::ListaError& e) {
-        memo(e.lista())->setFocus(Qt::OtherFocusReason);
-        throw;
-    }
+    comFocoNaLista([&] { found = m_modelo->preparar(s); });
     if (!found) {
         ui::showMessage(ui::MessageKind::Information,
                         QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "), this);

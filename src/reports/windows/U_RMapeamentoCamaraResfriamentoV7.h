@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QDate>
@@ -110,8 +111,10 @@ protected:
 private:
     void buildControls();
     QPlainTextEdit* memo(r08::Lista lista) const;
-    // A list's lines into its scratch key; a value the list does not take puts the
-    // focus back on the list and stops the action with the error.
+    // Runs an action on the lists; a value a list does not take puts the focus back
+    // on that list and stops the action with the error.
+    void comFocoNaLista(const std::function<void()>& acao);
+    // A list's lines into its scratch key.
     void gravarLista(r08::Lista lista);
     // What the preview's save offers: PDF, workbook or CSV, with the evidence of this generation.
     SaveOffer salvamento();
