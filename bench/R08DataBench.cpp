@@ -17,7 +17,7 @@
 #include <map>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,11 +31,10 @@
 #include "BenchSupport.h"
 #include "Dialect.h"
 #include "NamedParameters.h"
-#include "R08Datasets.h"
-#include "R08Report.h"
+#include "Connection.h"
+#include "PlantSession.h"
+#include "R08Generation.h"
 #include "R08Sql.h"
-#include "U_Global_Library.h"
-#include "U_ZANTO7.h"
 
 namespace {
 
@@ -526,32 +525,25 @@ QString positional(const QString& sql) {
     for (int i = 0; i < names.size(); ++i) {
         text.replace(u':' + names.at(i), QStringLiteral("$%1").arg(i + 1), Qt::CaseInsensitive);
     }
+    // The bare runs read the whole day, as the filters' flags at 0 do: the chamber filter off too.
+    text.replace(u':' + r08sql::kFiltrarCamara, QStringLiteral("0"), Qt::CaseInsensitive);
     return text;
 }
 
 // --- (c) through the module -------------------------------------------------------
 
-Generation generateModule(R08Datasets& r) {
+// The rows a generation of the module read, counted from its record: the master list,
+// the halves of every chamber and the summary.
+Generation countsOf(const r08::Result& result) {
     Generation g;
-    auto count = [&](const QString& name, data::Dataset& ds) {
-        for (int i = 0; i < ds.recordCount(); ++i) {
-            g[name].push_back({});
-        }
+    const auto count = [&](const QString& name, qsizetype rows) {
+        g[name].resize(g[name].size() + size_t(rows));
     };
-    DeleteClausulaIn(1);
-    r.abrirRelatorio(1, QDate::fromString(QString::fromLatin1(kLargeDay), Qt::ISODate), 0, 0);
-    count(QStringLiteral("relatorio"), r.cds_Relatorio);
-    for (r.cds_Relatorio.first(); !r.cds_Relatorio.eof(); r.cds_Relatorio.next()) {
-        r.abrirCamara(0, 0);
-        count(QStringLiteral("lotes"), r.cds_lotes);
-        count(QStringLiteral("classificado"), r.cds_classificado);
+    count(QStringLiteral("relatorio"), result.record->master().rows.size());
+    for (const r08::R08Record::Chamber& chamber : result.record->chambers()) {
+        count(QStringLiteral("classificado"), chamber.halves.rows.size());
     }
-    r.abrirResumo(1, QDate::fromString(QString::fromLatin1(kLargeDay), Qt::ISODate), 0, 0);
-    count(QStringLiteral("resumo"), r.cds_Resumo);
-    r08::R08Report::gravarLegendas(r.cds_Resumo);
-    r.abrirLegendas();
-    count(QStringLiteral("legenda"), r.cds_Legenda);
-    count(QStringLiteral("legendaAnomalias"), r.cds_LegendaAnomalias);
+    count(QStringLiteral("resumo"), result.record->summary().rows.size());
     return g;
 }
 
@@ -665,19 +657,18 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
         die(QStringLiteral("%1: the data floor read %2 halves, the report %3").arg(db).arg(floorHalves).arg(result.halves));
     }
 
-    Global_Library = new TGlobal_Library();
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(QStringLiteral("%1:%2/%3").arg(server.socket, server.port, db));
-    c.setUserName(server.login);
-    c.setPassword(server.password);
-    c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    // The whole generation (data and pages) as the window and r08-report run it.
+    data::Connection c;
+    session::configure(c, QStringLiteral("%1:%2/%3").arg(server.socket, server.port, db), server.login,
+                       server.password, QStringLiteral("1"));
     Generation gc;
     {
-        R08Datasets datasets(c);
-        result.c = seconds([&] { gc = generateModule(datasets); }, repeats);
+        const std::unique_ptr<r08::Generation> generation = r08::Generation::of(7, c);
+        r08::Screen tela;
+        tela.linha = 1;
+        tela.dataAbate = QDate::fromString(QString::fromLatin1(kLargeDay), Qt::ISODate);
+        result.c = seconds([&] { gc = countsOf(*generation->run(tela)); }, repeats);
     }
-    delete Global_Library;
-    Global_Library = nullptr;
 
     if (explain) {
         // The per-chamber reads of the first chamber, with the lots' plan first.
@@ -702,8 +693,11 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
     if (withOriginal && !sameRows(ga, gb, false, &why)) {
         die(QStringLiteral("%1: the original and our statements differ: %2").arg(db, why));
     }
+    gb.erase(QStringLiteral("lotes"));
+    gb.erase(QStringLiteral("legenda"));
+    gb.erase(QStringLiteral("legendaAnomalias"));
     if (!sameRows(gb, gc, true, &why)) {
-        die(QStringLiteral("%1: the module's datasets differ from the bare statements: %2").arg(db, why));
+        die(QStringLiteral("%1: the module's generation read other rows than the bare statements: %2").arg(db, why));
     }
     return result;
 }
@@ -712,7 +706,7 @@ Result measure(const Server& server, int carcacas, bool withOriginal, bool expla
 
 int main(int argc, char** argv) {
     bench::printEachMessageOnce();
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     const Server server{bench::Server::fromEnvironment(), env("R08_DB_LOGIN"), env("R08_DB_PASSWORD")};
     // --without-original skips (a); --explain prints the plans of one chamber's reads.
     const bool original = !app.arguments().contains(QStringLiteral("--without-original"));

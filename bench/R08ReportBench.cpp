@@ -25,8 +25,10 @@
 #include <sys/resource.h>
 
 #include "BenchSupport.h"
+#include "Connection.h"
+#include "PlantSession.h"
 #include "R08Conciliacao.h"
-#include "U_Global_Library.h"
+#include "R08Generation.h"
 #include "R08Report.h"
 #include "report/LayoutEngine.h"
 #include "R08Saving.h"
@@ -48,10 +50,8 @@ double peakMegabytes() {
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-using Window = r08::R08Report;
-
 // Best of kRuns of one writer saving the last generation; its bytes in out.
-double saveSeconds(const Window& w, const report::Document& doc, r08::Format format, QByteArray* out) {
+double saveSeconds(const r08::Result& generated, r08::Format format, QByteArray* out) {
     double best = 1e9;
     for (int run = 0; run < kRuns; ++run) {
         QBuffer buffer;
@@ -59,7 +59,7 @@ double saveSeconds(const Window& w, const report::Document& doc, r08::Format for
         QString error;
         QElapsedTimer t;
         t.start();
-        if (!r08::save(format, w, doc, QStringLiteral("r08-bench-report"), buffer, &error)) {
+        if (!r08::save(format, generated, QStringLiteral("r08-bench-report"), buffer, &error)) {
             std::fprintf(stderr, "r08-bench-report: %s\n", qPrintable(error));
         }
         best = std::min(best, t.nsecsElapsed() / 1e9);
@@ -90,9 +90,9 @@ struct Timing {
     double cpu = 1e9;
     double onFreeCores = 1e9;
 };
-Timing archivalPdfTiming(const Window& w, const report::Document& doc, int writers, QByteArray* out) {
-    report::PdfMetadata metadata =
-        r08::pdfMetadata(r08::identify(w, doc.pageCount()), QStringLiteral("bench"));
+Timing archivalPdfTiming(const r08::Result& generated, int writers, QByteArray* out) {
+    const report::Document& doc = *generated.document;
+    report::PdfMetadata metadata = r08::pdfMetadata(generated.identification, QStringLiteral("bench"));
     metadata.archival = true;
     Timing best;
     for (int run = 0; run < kRuns; ++run) {
@@ -126,17 +126,18 @@ Timing archivalPdfTiming(const Window& w, const report::Document& doc, int write
     return best;
 }
 
-// What one generation reads, in the order the report reads it.
-double dataSeconds(Window& w) {
+// What one generation reads, in the order the report reads it, through the report's datasets
+// alone: the data a generation cannot do without.
+double dataSeconds(R08Datasets& d, const r08::Screen& tela) {
     QElapsedTimer t;
     t.start();
-    w.abrirRelatorio(w.tela().linha, w.tela().dataAbate, w.filtrarProcedencia, w.filtrarLote);
-    for (w.cds_Relatorio.first(); !w.cds_Relatorio.eof(); w.cds_Relatorio.next()) {
-        w.abrirCamara(w.filtrarProcedencia, w.filtrarLote);
+    d.abrirRelatorio(tela.linha, tela.dataAbate, tela.filtros());
+    for (d.cds_Relatorio.first(); !d.cds_Relatorio.eof(); d.cds_Relatorio.next()) {
+        d.abrirCamara(tela.filtros());
     }
-    w.abrirResumo(w.tela().linha, w.tela().dataAbate, w.filtrarProcedencia, w.filtrarLote);
-    r08::R08Report::gravarLegendas(w.cds_Resumo);
-    w.abrirLegendas();
+    d.abrirResumo(tela.linha, tela.dataAbate, tela.filtros());
+    r08::R08Report::gravarLegendas(d.Q_Relatorio.connection(), d.cds_Resumo);
+    d.abrirLegendas();
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -147,20 +148,16 @@ int main(int argc, char** argv) {
     bench::printEachMessageOnce();
     QGuiApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    Global_Library = new TGlobal_Library();
-    data::Connection& c = Global_Library->DBXConnection;
-    c.setDatabase(
-        QStringLiteral("%1:%2/%3").arg(env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PLANT_DB")));
-    c.setUserName(env("R08_DB_LOGIN"));
-    c.setPassword(env("R08_DB_PASSWORD"));
-    c.setParam(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam), QStringLiteral("1"));
+    data::Connection c;
+    session::configure(c, QStringLiteral("%1:%2/%3").arg(env("R08_PG_SOCKET"), env("R08_PG_PORT"), env("R08_PLANT_DB")),
+                       env("R08_DB_LOGIN"), env("R08_DB_PASSWORD"), QStringLiteral("1"));
     {
-        Window w(c);
-        w.abrirTela();
+        const std::unique_ptr<r08::Generation> generation = r08::Generation::of(7, c);
+        R08Datasets dados(c);
         r08::Screen tela;
         tela.linha = 1;
         tela.dataAbate = kLargeDay;
-        if (!w.preparar(tela)) {
+        if (!generation->prepare(tela)) {
             std::fprintf(stderr, "r08-bench-report: the large demo day has no data\n");
             return 1;
         }
@@ -169,15 +166,15 @@ int main(int argc, char** argv) {
         int pages = 0;
         std::shared_ptr<report::Document> doc;
         for (int run = 0; run < kRuns; ++run) {
-            data = std::min(data, dataSeconds(w));
+            data = std::min(data, dataSeconds(dados, tela));
             QElapsedTimer r;
             r.start();
             conciliacao = r08::R08Report::conciliacaoDoDia(c, tela.linha, tela.dataAbate);
             reconciliation = std::min(reconciliation, r.nsecsElapsed() / 1e9);
             QElapsedTimer t;
             t.start();
-            w.preparar(tela);  // Visualiza: filters, master list
-            report::LayoutEngine engine(w.ppRel);
+            generation->prepare(tela);  // Visualiza: the screen's keys, the master list
+            report::LayoutEngine engine(generation->layout());
             engine.start();
             while (engine.completedPages() < 1 && engine.step()) {
             }
@@ -187,6 +184,7 @@ int main(int argc, char** argv) {
             doc = engine.document();
             pages = doc->pageCount();
         }
+        const r08::Result generated = generation->result(doc);
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
         report::exportPdf(*doc, &pdf);
@@ -202,7 +200,7 @@ int main(int argc, char** argv) {
             connection);
         QFile::remove(output);
         std::printf("R08 version 7, large demo day (%d chambers), best of %d runs\n",
-                    w.cds_Relatorio.recordCount(), kRuns);
+                    int(generated.record->master().rows.size()), kRuns);
         std::printf("  data alone                 %8.3f s\n", data);
         std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation; goal <= 0.1)\n",
                     firstPage, firstPage / whole);
@@ -217,12 +215,12 @@ int main(int argc, char** argv) {
         std::printf("  pages                      %8d     (%.1f pages/s)\n", pages, pages / whole);
         std::printf("  PDF                        %8.1f KB per page\n", pdf.size() / 1024.0 / pages);
         QByteArray archive, workbook, csv;
-        const double pdfSeconds = saveSeconds(w, *doc, r08::Format::Pdf, &archive);
-        const double workbookSeconds = saveSeconds(w, *doc, r08::Format::Workbook, &workbook);
-        const double csvSeconds = saveSeconds(w, *doc, r08::Format::Csv, &csv);
+        const double pdfSeconds = saveSeconds(generated, r08::Format::Pdf, &archive);
+        const double workbookSeconds = saveSeconds(generated, r08::Format::Workbook, &workbook);
+        const double csvSeconds = saveSeconds(generated, r08::Format::Csv, &csv);
         QByteArray oneWriter, perCore;
-        const Timing oneWriterTiming = archivalPdfTiming(w, *doc, 1, &oneWriter);
-        const Timing perCoreTiming = archivalPdfTiming(w, *doc, 0, &perCore);
+        const Timing oneWriterTiming = archivalPdfTiming(generated, 1, &oneWriter);
+        const Timing perCoreTiming = archivalPdfTiming(generated, 0, &perCore);
         // The check of the archive: its metadata read back and compared with the rows read (the
         // generation it repeats is the one measured above).
         QTemporaryFile file;
@@ -235,7 +233,7 @@ int main(int argc, char** argv) {
         QString why;
         report::readPdfXmp(file.fileName(), &xmp, &why);
         const auto archived = r08::readIdentification(xmp, &why);
-        const bool matches = archived && r08::verify(*archived, w.registro()).matches;
+        const bool matches = archived && r08::verify(*archived, *generated.record).matches;
         const double checkSeconds = t.nsecsElapsed() / 1e9;
         std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation)\n", pdfSeconds,
                     archive.size() / 1024.0, pdfSeconds / whole);
@@ -262,7 +260,5 @@ int main(int argc, char** argv) {
             reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
             conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
     }
-    delete Global_Library;
-    Global_Library = nullptr;
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "Connection.h"
+#include "PlantSession.h"
 
 // The module-wide session object: the one database connection of the module
 // and the statements that bring every new database session into the state the
@@ -30,7 +31,7 @@ public:
 
     // The statement that lists the missing objects (one row each, column "nome").
     static QString objetosAusentesSql();
-    static constexpr const char* kScriptObjetos = "db/plant/r08_objetos.sql";
+    static constexpr const char* kScriptObjetos = session::kScriptObjetos;
 
     // Changes the company of the current database session only; a reconnect
     // returns to "DEFAULT COMPANY". A code that is not a finite number is refused.
@@ -42,7 +43,7 @@ public:
     // The mapping rules of values returned by any query on the main connection.
     static data::TypeMap sessionTypeMap();
 
-    static constexpr const char* kDefaultCompanyParam = "DEFAULT COMPANY";
+    static constexpr const char* kDefaultCompanyParam = session::kDefaultCompanyParam;
 };
 
 extern TGlobal_Library* Global_Library;

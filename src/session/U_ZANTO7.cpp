@@ -1,7 +1,5 @@
 #include "U_ZANTO7.h"
 
-#include <utility>
-
 #include <QLocale>
 
 #include "Dataset.h"
@@ -9,21 +7,7 @@
 #include "Query.h"
 #include "U_Global_Library.h"
 
-namespace {
-thread_local data::Connection* threadConnection = nullptr;
-}
-
-ThreadConnection::ThreadConnection(data::Connection& connection)
-    : m_previous(std::exchange(threadConnection, &connection)) {}
-
-ThreadConnection::~ThreadConnection() {
-    threadConnection = m_previous;
-}
-
 data::Connection& mainConnection() {
-    if (threadConnection) {
-        return *threadConnection;
-    }
     if (!Global_Library) {
         throw data::Error(QStringLiteral("The module's session object does not exist"));
     }
@@ -32,7 +16,14 @@ data::Connection& mainConnection() {
 
 QImage GetLogotipoEmpresa() {
     try {
-        data::Connection& connection = mainConnection();
+        return GetLogotipoEmpresa(mainConnection());
+    } catch (...) {
+        return QImage();
+    }
+}
+
+QImage GetLogotipoEmpresa(data::Connection& connection) {
+    try {
         const data::Dialect& d = connection.dialect();
         data::Query query(connection);
         query.addLine(QStringLiteral("SELECT LOGOTIPO FROM ZANTO_FIS.EMPRESA"));
@@ -117,7 +108,10 @@ constexpr qsizetype kTextoPorComando = 8 * 1024 * 1024;
 }  // namespace
 
 void DeleteClausulaIn(int Chave) {
-    data::Connection& connection = mainConnection();
+    DeleteClausulaIn(mainConnection(), Chave);
+}
+
+void DeleteClausulaIn(data::Connection& connection, int Chave) {
     data::Query query(connection);
     query.setSql(listasNaSessao(connection)
                      ? QStringLiteral("SELECT ZANTO.APAGA_CLAUSULA_IN_LISTA(CAST(:Chave AS INTEGER))")
@@ -127,15 +121,19 @@ void DeleteClausulaIn(int Chave) {
 }
 
 void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
+    InsertClausulaIn(mainConnection(), Chave, Dados);
+}
+
+void InsertClausulaIn(data::Connection& connection, int Chave, const TaggedValue& Dados) {
     static const QString kLinhaDaColuna[] = {QStringLiteral("NUMERO ) "), QStringLiteral("DATA )"),
                                              QStringLiteral("CARACTER ) ")};
     const QString column = kLinhaDaColuna[int(colunaDe(Dados))];
-    if (listasNaSessao(mainConnection())) {
+    if (listasNaSessao(connection)) {
         // The list's conversions give what binding gives; one value is a list of one.
-        InsertClausulaInLista(Chave, {Dados});
+        InsertClausulaInLista(connection, Chave, {Dados});
         return;
     }
-    data::Query query(mainConnection());
+    data::Query query(connection);
     query.addLine(QStringLiteral("INSERT INTO ZANTO.CLAUSULA_IN ( CHAVE , "));
     query.addLine(column);
     query.addLine(QStringLiteral("VALUES ( CAST(:CHAVE AS INTEGER) , :DADOS )"));
@@ -145,6 +143,10 @@ void InsertClausulaIn(int Chave, const TaggedValue& Dados) {
 }
 
 void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
+    InsertClausulaInLista(mainConnection(), Chave, Dados);
+}
+
+void InsertClausulaInLista(data::Connection& connection, int Chave, const QList<TaggedValue>& Dados) {
     QStringList porColuna[3];
     for (const TaggedValue& valor : Dados) {
         porColuna[int(colunaDe(valor))].append(textoDe(valor));
@@ -156,7 +158,6 @@ void InsertClausulaInLista(int Chave, const QList<TaggedValue>& Dados) {
     };
     static const ColunaDaLista kColunas[] = {
         {"NUMERO", "CAST(VALOR AS NUMERIC)"}, {"DATA", "CAST(VALOR AS TIMESTAMPTZ)"}, {"CARACTER", "VALOR"}};
-    data::Connection& connection = mainConnection();
     const data::Dialect& d = connection.dialect();
     const bool naSessao = listasNaSessao(connection);
     const QString linhas =

@@ -233,7 +233,7 @@ TEST(ReplicaTest, ViewOnTheStandbyPreviewsTheFilteredReport) {
     QStringList outline;
     bool finished = false;
     {
-        TF_RMapeamentoCamaraResfriamentoV7 window;
+        TF_RMapeamentoCamaraResfriamentoV7 window(mainConnection());
         window.show();
         window.setDataAbate(QDate(2026, 12, 14));
         window.edtDestinos->setPlainText(QStringLiteral("UE\nCHI"));

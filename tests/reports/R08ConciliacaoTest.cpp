@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Clock.h"
+#include "U_ZANTO7.h"
 #include "GTestQt.h"
 #include "LookupDialogs.h"
 #include "MessageBox.h"
@@ -40,7 +41,7 @@ protected:
     // list, and each chamber's halves opened under its first row.
     int metadesImpressasPeloRelatorio(const QDate& dia) {
         R08Datasets r(session.connection());
-        r.abrirRelatorio(kLinha, dia, 0, 0);
+        r.abrirRelatorio(kLinha, dia, r08::Filtros{});
         QList<QVariant> camaras;
         int metades = 0;
         for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
@@ -48,7 +49,7 @@ protected:
             const QVariant camara = r.cds_Relatorio.fieldByName(QStringLiteral("ID_CAMARA")).value();
             if (!camaras.contains(camara)) {
                 camaras.append(camara);
-                r.abrirCamara(0, 0);
+                r.abrirCamara(r08::Filtros{});
                 metades += r.cds_classificado.recordCount();
             }
         }
@@ -103,7 +104,7 @@ TEST_F(R08ConciliacaoTest, ACleanDayHasNothingToList) {
 // Version 7; version 6 (below) inherits the check box and the section.
 class R08ConciliacaoWindowTest : public R08ConciliacaoTest {
 protected:
-    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(); }
+    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(mainConnection()); }
     void SetUp() override {
         CriarDialogosPesquisa();
         window = makeWindow();
@@ -162,7 +163,7 @@ TEST_F(R08ConciliacaoWindowTest, UntickedTheReportIsUnchangedPageForPage) {
 class R08ConciliacaoV6WindowTest : public R08ConciliacaoWindowTest {
 protected:
     std::unique_ptr<Window> makeWindow() override {
-        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
+        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(mainConnection());
     }
 };
 

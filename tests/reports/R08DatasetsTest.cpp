@@ -29,6 +29,11 @@
 
 namespace {
 
+// The screen's flags with the chamber filter on: key 1 narrows the chambers when it lists any.
+r08::Filtros filtros(int procedencia, int lote) {
+    return {qint16(procedencia), qint16(lote), 1};
+}
+
 const QDate kDia(2026, 12, 14);
 
 const char* const kFixture = R"SQL(
@@ -144,11 +149,11 @@ protected:
     };
     QList<Camara> gerar(double linha, int filtrarProcedencia, int filtrarLote, const QStringList& campos) {
         R08Datasets& r = *m_datasets;
-        r.abrirRelatorio(linha, kDia, filtrarProcedencia, filtrarLote);
+        r.abrirRelatorio(linha, kDia, filtros(filtrarProcedencia, filtrarLote));
         QList<Camara> out;
         for (int row = 0; row < r.cds_Relatorio.recordCount(); ++row) {
             r.cds_Relatorio.setRow(row);
-            r.abrirCamara(filtrarProcedencia, filtrarLote);
+            r.abrirCamara(filtros(filtrarProcedencia, filtrarLote));
             out.append({r.cds_Relatorio.fieldByName(QStringLiteral("CAMARA")).asString(),
                         linhas(r.cds_lotes, {QStringLiteral("LOTE")}), linhas(r.cds_classificado, campos)});
         }
@@ -162,7 +167,7 @@ protected:
 TEST_F(R08DatasetsTest, MasterListHasOneRowPerActiveCoolingChamberWithHalvesOfTheDay) {
     chave(1, {});
     R08Datasets& r = *m_datasets;
-    r.abrirRelatorio(1, kDia, 0, 0);
+    r.abrirRelatorio(1, kDia, filtros(0, 0));
     // Chamber 2 holds only the B half of carcass 1; chamber 1 was opened twice and
     // shows the opening that sorts first by its closing (an open one by the server's
     // clock); chamber 10 has no opening. The inactive chamber and the tunnel are left out.
@@ -187,7 +192,7 @@ TEST_F(R08DatasetsTest, MasterListHasOneRowPerActiveCoolingChamberWithHalvesOfTh
     EXPECT_FALSE(r.cds_Relatorio.fieldByName(QStringLiteral("DATA")).isNull());
 
     // Company 2: no SIF of the line, so the company's SIF and its city.
-    r.abrirRelatorio(2, kDia, 0, 0);
+    r.abrirRelatorio(2, kDia, filtros(0, 0));
     ASSERT_EQ(r.cds_Relatorio.recordCount(), 1);
     EXPECT_EQ(r.cds_Relatorio.fieldByName(QStringLiteral("SIF")).asString(),
               QStringLiteral("Serviço de Inspeção Federal -  - Araguaína-TO"));
@@ -209,9 +214,9 @@ TEST_F(R08DatasetsTest, ChamberFilterTakesTheChosenCodesAndPrintsThem) {
     R08Datasets& r = *m_datasets;
     for (const Case& c : cases) {
         chave(1, c.codes);
-        r.abrirRelatorio(1, kDia, 0, 0);
+        r.abrirRelatorio(1, kDia, filtros(0, 0));
         EXPECT_EQ(linhas(r.cds_Relatorio, {QStringLiteral("CAMARA")}), c.camaras) << c.texto.toStdString();
-        r.abrirResumo(1, kDia, 0, 0);
+        r.abrirResumo(1, kDia, filtros(0, 0));
         QStringList resumo = linhas(r.cds_Resumo, {QStringLiteral("CAMARA")});
         resumo.removeDuplicates();
         EXPECT_EQ(resumo, c.camaras) << c.texto.toStdString();
@@ -226,7 +231,7 @@ TEST_F(R08DatasetsTest, ChamberFilterTakesTheChosenCodesAndPrintsThem) {
     }
     many << TaggedValue::int32(102);
     chave(1, many);
-    r.abrirRelatorio(1, kDia, 0, 0);
+    r.abrirRelatorio(1, kDia, filtros(0, 0));
     ASSERT_EQ(r.cds_Relatorio.recordCount(), 1);
     EXPECT_EQ(r.cds_Relatorio.fieldByName(QStringLiteral("DESCRICAOFILTROCAMARA")).asString(),
               joined.join(u',').left(160));
@@ -327,7 +332,7 @@ TEST_F(R08DatasetsTest, DestinationAndLotFilters) {
                        .arg(camara.camara, camara.lotes.join(u','), camara.metades.join(u','));
         }
         EXPECT_EQ(got, c.camaras) << c.name;
-        m_datasets->abrirResumo(1, kDia, fp, fl);
+        m_datasets->abrirResumo(1, kDia, filtros(fp, fl));
         QStringList resumo;
         data::Dataset& ds = m_datasets->cds_Resumo;
         for (int row = 0; row < ds.recordCount(); ++row) {
@@ -348,7 +353,7 @@ TEST_F(R08DatasetsTest, DestinationAndLotFilters) {
 TEST_F(R08DatasetsTest, SummaryCountsHalvesByChamberTextDestinationStatusAndAnomalies) {
     chave(1, {});
     R08Datasets& r = *m_datasets;
-    r.abrirResumo(1, kDia, 0, 0);
+    r.abrirResumo(1, kDia, filtros(0, 0));
     EXPECT_EQ(linhas(r.cds_Resumo,
                      {QStringLiteral("CAMARA"), QStringLiteral("CLASSIFICACAO_RASTREABILIDADE"),
                       QStringLiteral("STATUS"), QStringLiteral("ANOMALIAS"), QStringLiteral("CLASSIFICADOS"),
@@ -480,12 +485,12 @@ QStringList conteudo(const data::Dataset& ds) {
 // rows. Returns the halves compared.
 int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtrarProcedencia,
                        int filtrarLote) {
-    r.abrirRelatorio(linha, dia, filtrarProcedencia, filtrarLote);
+    r.abrirRelatorio(linha, dia, filtros(filtrarProcedencia, filtrarLote));
     // Opens the chamber of a master row and compares its datasets with its own statements;
     // returns the halves compared.
     const auto compararLinha = [&](int row, const std::string& onde) {
         r.cds_Relatorio.setRow(row);
-        r.abrirCamara(filtrarProcedencia, filtrarLote);
+        r.abrirCamara(filtros(filtrarProcedencia, filtrarLote));
         data::Dataset lotes;
         data::Dataset classificado;
         r.Q_Lotes.fetchInto(lotes);
@@ -500,7 +505,7 @@ int compararComACamara(R08Datasets& r, double linha, const QDate& dia, int filtr
         const std::string camara = r.cds_Relatorio.fieldByName(r08sql::kIdCamara).asString().toStdString();
         metades += compararLinha(row, "chamber " + camara);
     }
-    r.abrirResumo(linha, dia, filtrarProcedencia, filtrarLote);
+    r.abrirResumo(linha, dia, filtros(filtrarProcedencia, filtrarLote));
     data::Dataset resumo;
     r.Q_Resumo.fetchInto(resumo);
     EXPECT_EQ(conteudo(r.cds_Resumo), conteudo(resumo)) << "summary";

@@ -50,7 +50,7 @@ protected:
 
     void SetUp() override {
         CriarDialogosPesquisa();
-        window = std::make_unique<Window>();
+        window = std::make_unique<Window>(mainConnection());
         window->show();
         window->setDataAbate(kDay);
         (window.get()->*GetParam().memo)->setPlainText(QString::fromLatin1(GetParam().lines));
@@ -76,7 +76,7 @@ protected:
     void expectLostThenRight(const std::function<std::shared_ptr<report::Document>()>& generation,
                              const QStringList& expected) {
         expectSessionLost([&] { generation(); });
-        window->modelo().setAoAbrir({});
+        window->modelo().dados().setAoAbrir({});
         EXPECT_EQ(testreport::allTexts(*generate()), expected);
     }
 
@@ -100,8 +100,8 @@ TEST_P(R08LostSessionTest, KilledBeforeTheScratchWritesEndsTheGeneration) {
 TEST_P(R08LostSessionTest, KilledBeforeTheLegendWritesEndsTheGeneration) {
     const QStringList filtered = testreport::allTexts(*generate());
     // The summary's rows are read; the legend keys are written next.
-    window->modelo().setAoAbrir([this](const data::Dataset& dataset) {
-        if (&dataset == &window->modelo().cds_Resumo) {
+    window->modelo().dados().setAoAbrir([this](R08Datasets::Leitura leitura, const data::Dataset&) {
+        if (leitura == R08Datasets::Leitura::Resumo) {
             terminateBackend(backendPid());
         }
     });
@@ -110,8 +110,8 @@ TEST_P(R08LostSessionTest, KilledBeforeTheLegendWritesEndsTheGeneration) {
 
 TEST_P(R08LostSessionTest, VisualizaClosesThePreviewAndTheNextViewIsRight) {
     int killed = 0;
-    window->modelo().setAoAbrir([&](const data::Dataset& dataset) {
-        if (&dataset == &window->modelo().cds_lotes && killed++ == 0) {
+    window->modelo().dados().setAoAbrir([&](R08Datasets::Leitura leitura, const data::Dataset&) {
+        if (leitura == R08Datasets::Leitura::Lotes && killed++ == 0) {
             terminateBackend(backendPid());
         }
     });
@@ -126,7 +126,7 @@ TEST_P(R08LostSessionTest, VisualizaClosesThePreviewAndTheNextViewIsRight) {
     EXPECT_TRUE(messages.messages().at(0).text.startsWith(kLostSession))
         << messages.messages().at(0).text.toStdString();
 
-    window->modelo().setAoAbrir({});
+    window->modelo().dados().setAoAbrir({});
     const QStringList filtered = testreport::allTexts(*generate());
     int pages = 0;
     ui::CloseDialogHelper again([&](QDialog& dialog) {

@@ -1,7 +1,8 @@
-// Report R08's model on its own, with no window and no widget: it takes a
-// screen, generates, saves and reconciles; a chamber holding a carcass whose lot
-// is dated another day prints all of its halves, and the reconciliation counts
-// what the generation printed.
+// Report R08's model on its own, with no window and no widget (this binary links
+// no Qt Widgets): a generation takes a screen and gives pages, a record and an
+// identification; a chamber holding a carcass whose lot is dated another day
+// prints all of its halves, and the reconciliation counts what the generation
+// printed.
 #include <QBuffer>
 #include <QRegularExpression>
 
@@ -10,6 +11,7 @@
 #include "GTestQt.h"
 #include "ModuleSession.h"
 #include "R08ConciliacaoFixture.h"
+#include "R08Generation.h"
 #include "R08Report.h"
 #include "Query.h"
 #include "R08Saving.h"
@@ -49,31 +51,39 @@ protected:
         return s;
     }
 
-    // The report prepared and laid out on the screen.
-    std::shared_ptr<report::Document> gerar(const r08::Screen& s) {
-        modelo.abrirTela();
-        EXPECT_TRUE(modelo.preparar(s));
-        return modelo.gerar();
+    // The screen generated to its last page.
+    r08::Result gerar(const r08::Screen& s) {
+        std::optional<r08::Result> result = geracao->run(s);
+        EXPECT_TRUE(result) << "nothing to print";
+        return result.value_or(r08::Result{});
     }
 
-    static QStringList linhasCsv(const r08::R08Report& modelo, const report::Document& document) {
+    static QStringList linhasCsv(const r08::Result& result) {
         QBuffer csv;
         csv.open(QIODevice::WriteOnly);
         QString error;
-        EXPECT_TRUE(r08::save(r08::Format::Csv, modelo, document, QStringLiteral("teste"), csv, &error))
+        EXPECT_TRUE(r08::save(r08::Format::Csv, result, QStringLiteral("teste"), csv, &error))
             << error.toStdString();
         QStringList lines = QString::fromUtf8(csv.data()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         lines.removeFirst();  // the header
         return lines;
     }
 
+    // How many scratch rows the key holds in the session.
+    int linhasDaChave(int chave) {
+        data::Query rows(session.connection());
+        rows.setSql(QStringLiteral("SELECT COUNT(*) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %1").arg(chave));
+        return rows.scalar().toInt();
+    }
+
     ModuleSession session;
-    r08::R08Report modelo{session.connection()};
+    std::unique_ptr<r08::Generation> geracao = r08::Generation::of(7, session.connection());
 };
 
 TEST_F(R08ModelTest, AChamberWithALotOfAnotherDayPrintsAllItsHalvesUnderTheDayAsked) {
     LoteDeOutroDiaNaCamara moved;
-    const auto document = gerar(tela());
+    const r08::Result result = gerar(tela());
+    const report::Document* document = result.document.get();
     const r08conciliacao::Conciliacao c =
         r08::R08Report::conciliacaoDoDia(session.connection(), kLinha, kDia);
 
@@ -81,8 +91,8 @@ TEST_F(R08ModelTest, AChamberWithALotOfAnotherDayPrintsAllItsHalvesUnderTheDayAs
     EXPECT_EQ(c.impressas, 9);
     EXPECT_EQ(c.impressas + c.naoImpressas.size(), c.esperadas);
     EXPECT_FALSE(r08conciliacao::linhasTexto(c).join(u'\n').contains(QStringLiteral("lote_outro_dia")));
-    EXPECT_EQ(linhasCsv(modelo, *document).size(), c.impressas);
-    EXPECT_EQ(int(r08conciliacao::metadesImpressas(modelo.registro()).size()), c.impressas);
+    EXPECT_EQ(linhasCsv(result).size(), c.impressas);
+    EXPECT_EQ(int(r08conciliacao::metadesImpressas(*result.record).size()), c.impressas);
 
     // Every page is dated the day asked for, never the other lot's day.
     const QStringList all = testreport::allTexts(*document);
@@ -97,47 +107,100 @@ TEST_F(R08ModelTest, AChamberWithALotOfAnotherDayPrintsAllItsHalvesUnderTheDayAs
 }
 
 TEST_F(R08ModelTest, ACarcassOfAnotherDaysLotAloneInItsChamberStaysOffTheMap) {
-    const auto document = gerar(tela());
+    const r08::Result result = gerar(tela());
     const r08conciliacao::Conciliacao c =
         r08::R08Report::conciliacaoDoDia(session.connection(), kLinha, kDia);
     const QStringList lines = r08conciliacao::linhasTexto(c);
     EXPECT_TRUE(lines.contains(QStringLiteral("lote_outro_dia;60;1;A;105001000000602")));
     EXPECT_TRUE(lines.contains(QStringLiteral("lote_outro_dia;60;1;B;105001000000602")));
     EXPECT_EQ(lines.constLast(), QStringLiteral("total;esperadas=14;impressas=7;nao_impressas=7"));
-    EXPECT_EQ(linhasCsv(modelo, *document).size(), c.impressas);
+    EXPECT_EQ(linhasCsv(result).size(), c.impressas);
 }
 
 TEST_F(R08ModelTest, ASectionUnderNarrowedListsCountsTheWholeDayAndSaysSo) {
     r08::Screen s = tela();
     s.lotes = QStringLiteral("61");
-    const QStringList all = testreport::allTexts(*gerar(s));
+    const QStringList all = testreport::allTexts(*gerar(s).document);
     // The map prints lot 61 only; the section still counts what the whole day's map prints.
     EXPECT_TRUE(all.contains(QStringLiteral("Carcaças abatidas: 7    Meias carcaças esperadas: 14    "
                                             "Impressas no mapa: 7    Não impressas: 7")));
     EXPECT_TRUE(all.contains(r08layout::kConciliacaoAlcance));
-    // The screen's lists are written back for what the generation reads after the section.
-    EXPECT_EQ(modelo.listaLoteFiltro, QStringLiteral("61"));
+    // The whole day is read without touching the screen's lists: they stay as the generation wrote them.
     data::Query lotes(session.connection());
     lotes.setSql(QStringLiteral("SELECT COUNT(*) FROM ZANTO.CLAUSULA_IN WHERE CHAVE = 4 AND NUMERO = 61"));
     EXPECT_EQ(lotes.scalar().toInt(), 1);
+    EXPECT_EQ(linhasDaChave(4), 1);
 }
 
 TEST_F(R08ModelTest, TheScreenIsAValueAndAListValueNamesItsList) {
     r08::Screen s = tela(false);
     s.lotes = QStringLiteral("61\nabc");
-    modelo.abrirTela();
     try {
-        modelo.preparar(s);
+        geracao->run(s);
         FAIL() << "a lot that is no whole number was taken";
     } catch (const r08::ListaError& e) {
         EXPECT_EQ(e.lista(), r08::Lista::Lotes);
         EXPECT_EQ(e.message(), QStringLiteral("Lote: 'abc' não é um valor inteiro válido"));
     }
     s.lotes = QStringLiteral("61\n\n  ");
-    ASSERT_TRUE(modelo.preparar(s));
-    EXPECT_EQ(modelo.tela(), s);
-    EXPECT_EQ(modelo.listaLoteFiltro, QStringLiteral("61"));
+    const r08::Result result = gerar(s);
+    EXPECT_EQ(result.identification.tela, s);
+    EXPECT_EQ(s.listaLoteFiltro(), QStringLiteral("61"));
     EXPECT_TRUE(s.filtrada());
+
+    // A line that is not the session's names the lines there are.
+    s.linha = 999;
+    try {
+        geracao->run(s);
+        FAIL() << "a line of no one was taken";
+    } catch (const r08::LinhaError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("a linha de produção 999 não está entre as da sessão: ")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.known().isEmpty());
+    }
+}
+
+// Screens in; pages, the chambers and halves of the record, and the identification out.
+TEST_F(R08ModelTest, AScreenGivesItsPagesRecordAndIdentification) {
+    struct Case {
+        const char* name;
+        QString habilitacoes;
+        QString lotes;
+        QString camaras;
+        int chambers;
+        int halves;
+        QStringList onFirstPage;
+    };
+    const Case cases[] = {
+        {"the whole day", {}, {}, {}, 2, 7, {QStringLiteral("<Todas>"), QStringLiteral("2 - Dois")}},
+        {"a lot", {}, QStringLiteral("61"), {}, 1, 6, {QStringLiteral("61"), QStringLiteral("2 - Dois")}},
+        // Chamber "Dez" holds only a half of another day's lot: listed, with no half.
+        {"a chamber by its code", {}, {}, QStringLiteral("110"), 1, 0, {QStringLiteral("10 - Dez")}},
+        {"a lot no one has", {}, QStringLiteral("99999"), {}, -1, -1, {}},
+    };
+    for (const Case& c : cases) {
+        r08::Screen s = tela(false);
+        s.habilitacoes = c.habilitacoes;
+        s.lotes = c.lotes;
+        s.camaras = c.camaras;
+        const std::optional<r08::Result> result = geracao->run(s);
+        if (c.chambers < 0) {
+            EXPECT_FALSE(result) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(int(result->record->chambers().size()), c.chambers) << c.name;
+        EXPECT_EQ(linhasCsv(*result).size(), c.halves) << c.name;
+        const r08::Identification& id = result->identification;
+        EXPECT_EQ(id.tela, s) << c.name;
+        EXPECT_EQ(id.paginas, result->document->pageCount()) << c.name;
+        EXPECT_EQ(id.impressaoDigital, result->record->fingerprint()) << c.name;
+        EXPECT_EQ(id.impressaoDigitalCamaras.size(), int(result->record->chambers().size())) << c.name;
+        const QStringList first = testreport::pageTexts(*result->document, 0);
+        for (const QString& text : c.onFirstPage) {
+            EXPECT_TRUE(first.contains(text)) << c.name << ": " << text.toStdString();
+        }
+    }
 }
 
 }  // namespace

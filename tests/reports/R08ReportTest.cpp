@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "C_PesquisaGlobal7Report.h"
+#include "U_ZANTO7.h"
 #include "Clock.h"
 #include "CloseDialogHelper.h"
 #include "DatasetModel.h"
@@ -55,7 +56,7 @@ class R08WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { r08fixture::loadDay(); }
 
-    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(); }
+    virtual std::unique_ptr<Window> makeWindow() { return std::make_unique<Window>(mainConnection()); }
 
     void SetUp() override {
         CriarDialogosPesquisa();
@@ -98,15 +99,17 @@ TEST_F(R08WindowTest, ShowListsTheCompanyLinesFirstAndReadsItsSettings) {
     ASSERT_EQ(window->DBLookupComboBoxLinha->count(), 2);
     EXPECT_EQ(window->DBLookupComboBoxLinha->itemText(0), QStringLiteral("Abate Bovinos"));
     EXPECT_EQ(window->linhaProducao(), 10.0);
-    EXPECT_TRUE(window->modelo().ImprimiDataEmissao);
-    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 1);
+    ASSERT_TRUE(window->prepararRelatorio());
+    EXPECT_TRUE(window->modelo().imprimiDataEmissao());
+    EXPECT_EQ(window->modelo().consideraMeiasCarcacas(), 1);
 
     // Another company's line changes the emission setting, not the half-carcass wording.
     window->DBLookupComboBoxLinha->setCurrentIndex(1);
     window->DBLookupComboBoxLinhaCloseUp();
-    EXPECT_FALSE(window->modelo().ImprimiDataEmissao);
-    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 1);
     EXPECT_EQ(window->linhaProducao(), 20.0);
+    ASSERT_TRUE(window->prepararRelatorio());
+    EXPECT_FALSE(window->modelo().imprimiDataEmissao());
+    EXPECT_EQ(window->modelo().consideraMeiasCarcacas(), 1);
 }
 
 TEST_F(R08WindowTest, StatusLabelsFollowTheMemos) {
@@ -263,10 +266,10 @@ TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
     window->edtDestinos->setPlainText(QStringLiteral("UE\n  \n CHI"));  // " CHI" matches no code
     window->edtLote->setPlainText(QStringLiteral("1\n 2"));
     const auto doc = generate();
-    EXPECT_EQ(window->modelo().filtrarProcedencia, 1);
-    EXPECT_EQ(window->modelo().listaProcedenciaFiltro, QStringLiteral("UE,  CHI"));
-    EXPECT_EQ(window->modelo().filtrarLote, 1);
-    EXPECT_EQ(window->modelo().listaLoteFiltro, QStringLiteral("1,  2"));
+    EXPECT_EQ(window->modelo().tela().filtrarProcedencia(), 1);
+    EXPECT_EQ(window->modelo().tela().listaProcedenciaFiltro(), QStringLiteral("UE,  CHI"));
+    EXPECT_EQ(window->modelo().tela().filtrarLote(), 1);
+    EXPECT_EQ(window->modelo().tela().listaLoteFiltro(), QStringLiteral("1,  2"));
     ASSERT_EQ(doc->pageCount(), 2);  // chamber 2 only (lot 2's B half in chamber 10 is ARAB)
     const QStringList first = pageTexts(*doc, 0);
     // The header prints the lists as typed: the blank before " CHI" stays, though
@@ -282,9 +285,9 @@ TEST_F(R08WindowTest, FiltersReachTheHeaderAndTheRows) {
     EXPECT_TRUE(pageTexts(*generate(), 0).contains(QStringLiteral(" 1")));
 
     window->edtLote->clear();
-    window->modelo().preparar(window->tela());
-    EXPECT_EQ(window->modelo().filtrarProcedencia, 0);
-    EXPECT_EQ(window->modelo().listaLoteFiltro, QStringLiteral("<Todas>"));
+    ASSERT_TRUE(window->prepararRelatorio());
+    EXPECT_EQ(window->modelo().tela().filtrarProcedencia(), 0);
+    EXPECT_EQ(window->modelo().tela().listaLoteFiltro(), QStringLiteral("<Todas>"));
 }
 
 TEST_F(R08WindowTest, AListLongerThanTheHeaderHoldsEndsInAnEllipsisAndStillFiltersByAll) {
@@ -357,8 +360,8 @@ protected:
 
 TEST_F(R08WholeCarcassTest, WholeCarcassWordingNoEmissionDateBlankClosingDate) {
     ASSERT_EQ(window->linhaProducao(), 20.0);
-    EXPECT_EQ(window->modelo().considerar_carcaca_A_AB, 0);
     const auto doc = generate();
+    EXPECT_EQ(window->modelo().consideraMeiasCarcacas(), 0);
     ASSERT_EQ(doc->pageCount(), 2);
     const QStringList first = pageTexts(*doc, 0);
     EXPECT_TRUE(first.contains(QStringLiteral("Total de Carcaças na Câmara:")));
@@ -384,7 +387,7 @@ TEST_F(R08WindowTest, EnterInAMemoMovesOnWithoutANewLine) {
 class R08V6WindowTest : public R08WindowTest {
 protected:
     std::unique_ptr<Window> makeWindow() override {
-        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>();
+        return std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(mainConnection());
     }
 };
 
@@ -498,7 +501,7 @@ TEST(R08DemoDayPages, TextsShapedOnceDrawTheSamePages) {
     CriarDialogosPesquisa();
     std::shared_ptr<report::Document> doc;
     {
-        Window window;
+        Window window(mainConnection());
         window.show();
         window.setDataAbate(QDate(2026, 12, 14));
         ASSERT_TRUE(window.prepararRelatorio());

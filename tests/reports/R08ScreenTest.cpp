@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "C_PesquisaGlobal7Report.h"
+#include "U_ZANTO7.h"
 #include "Clock.h"
 #include "CloseDialogHelper.h"
 #include "DatasetModel.h"
@@ -36,7 +37,7 @@ protected:
 
     void SetUp() override {
         CriarDialogosPesquisa();
-        window = std::make_unique<Window>();
+        window = std::make_unique<Window>(mainConnection());
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

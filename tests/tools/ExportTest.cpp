@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "Clock.h"
+#include "U_ZANTO7.h"
 #include "CloseDialogHelper.h"
 #include "DocumentsFolder.h"
 #include "GTestQt.h"
@@ -83,7 +84,7 @@ public:
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
         CriarDialogosPesquisa();
         m_session = std::make_unique<ModuleSession>();
-        window = std::make_unique<TF_RMapeamentoCamaraResfriamentoV7>();
+        window = std::make_unique<TF_RMapeamentoCamaraResfriamentoV7>(mainConnection());
         window->show();
         window->DBLookupComboBoxLinha->setCurrentIndex(window->DBLookupComboBoxLinha->findData(10.0));
         window->DBLookupComboBoxLinhaCloseUp();
@@ -123,7 +124,7 @@ ReadRows readInProcess(const QStringList& lots) {
         window.edtLote->setPlainText(lots.join(u'\n'));
         EXPECT_TRUE(window.prepararRelatorio());
         read.outline = report::LayoutEngine::layout(window.ppRel)->outline();
-        const r08::R08Record& record = window.registro();
+        const r08::R08Record& record = *window.registro();
         for (const r08::R08Record::Chamber& chamber : record.chambers()) {
             const r08::DatasetRows& halves = record.halves(chamber);
             for (int row = 0; row < halves.rows.size(); ++row) {
@@ -418,7 +419,7 @@ TEST_F(ExportTest, EveryGenerationOfAWindowRecordsTheSameRowsAndDigests) {
     ASSERT_TRUE(window.prepararRelatorio());
     const auto generate = [&] {
         report::LayoutEngine::layout(window.ppRel);
-        const r08::R08Record& r = window.registro();
+        const r08::R08Record& r = *window.registro();
         return Recorded{r.fingerprint(), r.summaryFingerprint(), r.chamberFingerprints(),
                         r.halvesTable(true)};
     };

@@ -303,7 +303,7 @@ TEST(ArchiveFilterTest, AFilterLongerThanTheScratchTableTakesIsRefusedAsOnTheCom
     std::optional<r08::Identification> id = r08::readIdentification(xmp, &why);
     ASSERT_TRUE(id) << why.toStdString();
     // The archive sealed anew with a 5,000-character destination filter, as a tool could.
-    id->filtroHabilitacoes = QString(5000, u'U');
+    id->tela.habilitacoes = QString(5000, u'U');
     const QByteArray forged =
         report::xmpPacket(r08::pdfMetadata(*id, QStringLiteral("outra ferramenta")), QStringLiteral("R08"));
     const QString edited = dir.filePath(QStringLiteral("editado.pdf"));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "GTestQt.h"
+#include "U_ZANTO7.h"
 #include "LookupDialogs.h"
 #include "MessageBox.h"
 #include "ModuleSession.h"
@@ -321,8 +322,8 @@ protected:
             ModuleSession session;
             ui::MessageRecorder messages;
             std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV7> shown =
-                s.version == 6 ? std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>()
-                               : std::make_unique<TF_RMapeamentoCamaraResfriamentoV7>();
+                s.version == 6 ? std::make_unique<TF_RMapeamentoCamaraResfriamentoV6>(mainConnection())
+                               : std::make_unique<TF_RMapeamentoCamaraResfriamentoV7>(mainConnection());
             TF_RMapeamentoCamaraResfriamentoV7& window = *shown;
             window.show();
             window.DBLookupComboBoxLinha->setCurrentIndex(window.DBLookupComboBoxLinha->findData(10.0));

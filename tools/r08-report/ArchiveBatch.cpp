@@ -14,14 +14,12 @@
 #include <QTextStream>
 #include <QThread>
 
-#include "Clock.h"
 #include "Connection.h"
-#include "R08Report.h"
+#include "Dataset.h"
+#include "PlantSession.h"
 #include "R08Saving.h"
 #include "ReportRun.h"
 #include "ReportSteps.h"
-#include "U_Global_Library.h"
-#include "U_ZANTO7.h"
 #include "report/Document.h"
 #include "report/Fonts.h"
 
@@ -29,25 +27,18 @@ namespace r08report {
 
 namespace {
 
-const QString kCompanyParam = QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam);
+const QString kCompanyParam = QString::fromLatin1(session::kDefaultCompanyParam);
 
 // A database session of its own for one task, connected as the module connects (its role,
-// language settings and company), with the module's routines on this thread running on it,
-// and the report of each version on it. Made and used on one thread.
+// language settings and company), and a generation of each version on it. Made and used on
+// one thread.
 class Worker {
 public:
-    explicit Worker(const ConnectionText& text) : m_text(text) {
-        m_connection.setTypeMap(TGlobal_Library::sessionTypeMap());
-        m_connection.setAfterConnect([](data::Connection& c) { Global_Library->DBXConnectionAfterConnect(c); });
-        m_connection.setDatabase(text.serverName);
-        m_connection.setUserName(text.userName);
-        m_connection.setPassword(text.password);
-        m_connection.setParam(kCompanyParam, text.defaultCompany);
-    }
+    explicit Worker(const ConnectionText& text) : m_text(text) { configure(m_connection, text); }
 
-    // action(report, session) on the report of a version, the session's company being company.
+    // action(generation) on a generation of a version, the session's company being company.
     template <typename Action>
-    int withReport(int versao, const QString& company, Action action) {
+    int withGeneration(int versao, const QString& company, Action action) {
         if (company != m_connection.param(kCompanyParam)) {
             m_connection.setParam(kCompanyParam, company);
             m_connection.close();
@@ -57,14 +48,14 @@ public:
         try {
             const data::SessionWork session(m_connection);
             if (!m_companyChecked) {
-                checkCompany(company, m_text.userName);
+                checkCompany(m_connection, company, m_text.userName);
                 m_companyChecked = true;
             }
-            std::unique_ptr<r08::R08Report>& relatorio = m_reports[versao];
-            if (!relatorio) {
-                relatorio = openReport(versao, m_connection);
+            std::unique_ptr<r08::Generation>& generation = m_reports[versao];
+            if (!generation) {
+                generation = openGeneration(versao, m_connection);
             }
-            return action(*relatorio, session);
+            return action(*generation);
         } catch (const Stop& stop) {
             if (stop.code != kNoData && stop.code != kUsage) {
                 m_reports.clear();
@@ -80,8 +71,7 @@ public:
 private:
     ConnectionText m_text;
     data::Connection m_connection;
-    ThreadConnection m_onThisThread{m_connection};
-    std::map<int, std::unique_ptr<r08::R08Report>> m_reports;
+    std::map<int, std::unique_ptr<r08::Generation>> m_reports;
     bool m_companyChecked = false;
 };
 
@@ -137,20 +127,22 @@ struct Day {
 enum class Outcome { Gerado, Mantido, Reescrito, SemMapeamento, Falha };
 
 // The lines of the batch: those given, each one the session offers, or every line the session offers.
-QList<double> linesOf(const ReportOptions& options) {
+QList<double> linesOf(const ReportOptions& options, data::Connection& connection) {
+    const std::unique_ptr<r08::Generation> generation = openGeneration(options.versao, connection);
+    const data::Dataset& offered = generation->linhas();
     QList<double> lines;
-    const std::unique_ptr<r08::R08Report> relatorio = openReport(options.versao, mainConnection());
     for (const double id : options.linhas) {
-        chooseLine(*relatorio, id);
+        try {
+            generation->conferirLinha(id);
+        } catch (const r08::LinhaError& e) {
+            throw Stop{kUsage, QStringLiteral("--linha: %1").arg(e.message())};
+        }
         if (!lines.contains(id)) {
             lines.append(id);
         }
     }
-    if (options.linhas.isEmpty()) {
-        const data::Dataset& offered = relatorio->cds_LinhaProducao;
-        for (int row = 0; row < offered.recordCount(); ++row) {
-            lines.append(offered.value(row, 0).toDouble());
-        }
+    for (int row = 0; options.linhas.isEmpty() && row < offered.recordCount(); ++row) {
+        lines.append(offered.value(row, 0).toDouble());
     }
     return lines;
 }
@@ -208,7 +200,7 @@ private:
         } catch (const Unreadable& u) {
             return QStringLiteral("ilegível: %1").arg(u.why);
         }
-        if (archive.id.versao != m_options.versao || !(r08::screenOf(archive.id) == wanted) ||
+        if (archive.id.versao != m_options.versao || !(archive.id.tela == wanted) ||
             archive.id.empresa != m_connection.defaultCompany) {
             return QStringLiteral("feito com outros parâmetros");
         }
@@ -216,7 +208,7 @@ private:
         const r08::Verification v = checkArchive(
             archive,
             [&](int versao, const QString& company, const auto& action) {
-                return worker.withReport(versao, company, action);
+                return worker.withGeneration(versao, company, action);
             },
             quiet);
         return v.matches ? QString() : QStringLiteral("difere: %1").arg(v.differences(archive.id));
@@ -225,20 +217,16 @@ private:
     // The day's archive written into file, as --saida writes it; its pages.
     int generate(const r08::Screen& tela, const QString& file, Worker& worker) {
         int pages = 0;
-        worker.withReport(m_options.versao, m_connection.defaultCompany,
-                          [&](r08::R08Report& relatorio, const data::SessionWork& session) {
-                              chooseLine(relatorio, tela.linha);
-                              prepare(relatorio, tela);
-                              Progress quiet(m_quietStream, false);
-                              const std::shared_ptr<report::Document> document =
-                                  layOutForSaving(relatorio, session, quiet);
-                              pages = document->pageCount();
-                              QString error;
-                              if (!r08::saveFile(r08::Format::Pdf, relatorio, *document, creator(), file, &error)) {
-                                  throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
-                              }
-                              return int(kWritten);
-                          });
+        worker.withGeneration(m_options.versao, m_connection.defaultCompany, [&](r08::Generation& generation) {
+            Progress quiet(m_quietStream, false);
+            const r08::Result result = r08report::generate(generation, tela, forSaving(quiet));
+            pages = result.document->pageCount();
+            QString error;
+            if (!r08::saveFile(r08::Format::Pdf, result, creator(), file, &error)) {
+                throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
+            }
+            return int(kWritten);
+        });
         return pages;
     }
 
@@ -284,11 +272,14 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
     }
     std::vector<Outcome> outcomes;
     try {
-        // The module's session object lists the lines; it stays for the tasks' connections,
-        // which connect as it does.
-        Session lifetime(connection);
-        checkCompany(connection.defaultCompany, connection.userName);
-        const QList<double> lines = linesOf(options);
+        // The lines are listed on a session of their own; each task connects as it does.
+        QList<double> lines;
+        {
+            data::Connection listing;
+            configure(listing, connection);
+            checkCompany(listing, connection.defaultCompany, connection.userName);
+            lines = linesOf(options, listing);
+        }
         std::vector<Day> days;
         for (QDate day = *options.de; day <= *options.ate; day = day.addDays(1)) {
             for (const double line : lines) {
@@ -362,7 +353,6 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         }
     };
     try {
-        Session lifetime(connection);
         inParallel(int(files.size()), options.tarefas, connection, [&](int i, Worker& worker) {
             const QString& file = files.at(i);
             const QString shown = valores::legivel(file);
@@ -376,7 +366,7 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
                 const r08::Verification v = checkArchive(
                     archive,
                     [&](int versao, const QString& company, const auto& action) {
-                        return worker.withReport(versao, company, action);
+                        return worker.withGeneration(versao, company, action);
                     },
                     quiet);
                 finish(i, v.matches ? Check::Confere : Check::Difere,

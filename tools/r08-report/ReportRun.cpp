@@ -16,12 +16,12 @@
 #include "ConnectionText.h"
 #include "Error.h"
 #include "OutputTarget.h"
+#include "FormatSettings.h"
 #include "R08Archive.h"
 #include "R08Conciliacao.h"
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportSteps.h"
-#include "U_ZANTO7.h"
 #include "report/Document.h"
 #include "report/PrinterOutput.h"
 
@@ -39,21 +39,20 @@ void writeOrStop(QIODevice& out, const QByteArray& bytes) {
 }
 
 // The screen the options describe; the line and date the screen offers when not given.
-r08::Screen screenOf(const ReportOptions& options, r08::R08Report& relatorio) {
+r08::Screen screenOf(const ReportOptions& options, r08::Generation& generation) {
     double linha = 0;
     if (options.linha) {
-        chooseLine(relatorio, *options.linha);
         linha = *options.linha;
-    } else if (!relatorio.cds_LinhaProducao.isEmpty()) {
-        linha = relatorio.cds_LinhaProducao.value(0, 0).toDouble();
+    } else if (const data::Dataset& lines = generation.linhas(); !lines.isEmpty()) {
+        linha = lines.value(0, 0).toDouble();
     }
     return screenOf(options, linha, options.data.value_or(core::Clock::instance().now().date()));
 }
 
 // The reconciliation of the screen's line and day as text lines; no report.
-int writeConciliacao(const r08::Screen& tela, const data::SessionWork& session, QIODevice& out) {
-    const r08conciliacao::Conciliacao c =
-        r08::R08Report::conciliacaoDoDia(mainConnection(), tela.linha, tela.dataAbate);
+int writeConciliacao(const r08::Screen& tela, data::Connection& connection, QIODevice& out) {
+    const data::SessionWork session(connection);
+    const r08conciliacao::Conciliacao c = r08::R08Report::conciliacaoDoDia(connection, tela.linha, tela.dataAbate);
     if (c.esperadas == 0) {
         throw Stop{kNoData, kNoDataMessage};
     }
@@ -62,30 +61,30 @@ int writeConciliacao(const r08::Screen& tela, const data::SessionWork& session, 
     return c.completa() ? kWritten : kIncompleta;
 }
 
-// Print after the report is prepared, as Imprime does, without the printer dialog.
-void print(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session) {
+// Prints the report as Imprime does, without the printer dialog.
+void print(r08::Generation& generation, const r08::Screen& tela, const ReportOptions& options) {
     QPrinter printer;
     printer.setOutputFormat(QPrinter::NativeFormat);
     printer.setPrinterName(options.impressora);
     printer.setCopyCount(options.copias);
-    relatorio.ppRel.setDeviceType(report::DeviceType::Printer);
-    const std::shared_ptr<report::Document> document = relatorio.gerar();
-    session.check();
-    if (!report::printDocument(*document, printer)) {
+    r08::GenerationOptions printing;
+    printing.device = report::DeviceType::Printer;
+    const r08::Result result = generate(generation, tela, printing);
+    if (!report::printDocument(*result.document, printer)) {
         throw Stop{kFailure, QStringLiteral("Não foi possível imprimir o relatório na impressora \"%1\".")
                                  .arg(options.impressora)};
     }
 }
 
-// Writes the laid-out report in the chosen format through the module's own saving routine.
-void save(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session,
-          QIODevice& target, Progress& progress) {
-    const std::shared_ptr<report::Document> document = layOutForSaving(relatorio, session, progress);
-    const int pages = document->pageCount();
+// Writes the report in the chosen format through the module's own saving routine.
+void save(r08::Generation& generation, const r08::Screen& tela, const ReportOptions& options, QIODevice& target,
+          Progress& progress) {
+    const r08::Result result = generate(generation, tela, forSaving(progress));
+    const int pages = result.document->pageCount();
     QString error;
-    const bool written = r08::save(
-        *r08::formatNamed(options.formato), relatorio, *document, creator(), target, &error,
-        [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
+    const bool written =
+        r08::save(*r08::formatNamed(options.formato), result, creator(), target, &error,
+                  [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
     if (!written) {
         const QString where = options.saida.isEmpty() || options.saida == u"-" ? QStringLiteral("a saída padrão")
                                                                                : options.saida;
@@ -93,33 +92,35 @@ void save(r08::R08Report& relatorio, const ReportOptions& options, const data::S
     }
 }
 
-// The report of a version on the session the connection text opens, its screen
-// opened as the window opens it; what runs next is the caller's.
+// A generation of a version on a connection the connection text opens, its company
+// checked; what runs next is the caller's.
 template <typename Action>
-int withReport(int versao, const ConnectionText& connection, Action action) {
-    Session lifetime(connection);
+int withGeneration(int versao, const ConnectionText& text, Action action) {
+    data::Connection connection;
+    configure(connection, text);
     // The screen's filters and the legends' keys live in this session: the run ends with it.
-    const data::SessionWork session(mainConnection());
-    checkCompany(connection.defaultCompany, connection.userName);
-    const std::unique_ptr<r08::R08Report> relatorio = openReport(versao, mainConnection());
-    return action(*relatorio, session);
+    const data::SessionWork session(connection);
+    checkCompany(connection, text.defaultCompany, text.userName);
+    const std::unique_ptr<r08::Generation> generation = openGeneration(versao, connection);
+    return action(*generation);
 }
 
-int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
-             QIODevice& out, Progress& progress) {
-    return withReport(options.versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
-        const r08::Screen tela = screenOf(options, relatorio);
+int runReport(const ReportOptions& options, const ConnectionText& connection, QIODevice& target, QIODevice& out,
+              Progress& progress) {
+    return withGeneration(options.versao, connection, [&](r08::Generation& generation) {
+        const r08::Screen tela = screenOf(options, generation);
         if (options.conciliacaoSomente) {
-            return writeConciliacao(tela, session, out);
+            return writeConciliacao(tela, generation.connection(), out);
         }
-        prepare(relatorio, tela);
         if (!options.impressora.isEmpty()) {
-            print(relatorio, options, session);
+            print(generation, tela, options);
         } else if (options.fingerprint) {
-            layOut(relatorio, session, progress);
-            writeOrStop(out, relatorio.registro().fingerprint().toLatin1() + '\n');
+            r08::GenerationOptions layingOut;
+            layingOut.progress = [&progress](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); };
+            const r08::Result result = generate(generation, tela, layingOut);
+            writeOrStop(out, result.record->fingerprint().toLatin1() + '\n');
         } else {
-            save(relatorio, options, session, target, progress);
+            save(generation, tela, options, target, progress);
         }
         return int(kWritten);
     });
@@ -138,7 +139,7 @@ int verify(const QString& file, ConnectionText connection, QIODevice& out, Progr
         archive,
         [&](int versao, const QString& company, const auto& action) {
             connection.defaultCompany = company;
-            return withReport(versao, connection, action);
+            return withGeneration(versao, connection, action);
         },
         progress);
     writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + result.text(archive.id)).toUtf8() + '\n');
@@ -164,6 +165,8 @@ int writeStandardOutput(QIODevice& out, const QByteArray& bytes, QString* messag
 
 int run(const ReportOptions& options, const QString& connectionText, QTextStream& err, QIODevice& out,
         bool showProgress) {
+    // The module's short date format, as a host's module has it from its start.
+    core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
     const ConnectionText connection = ConnectionText::parse(connectionText);
     try {
         valores::verificarUsuario(connection.userName);
@@ -201,7 +204,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         Progress progress(err, showProgress);
         try {
             code = options.verificar.isEmpty()
-                       ? generate(options, connection, output.device(), out, progress)
+                       ? runReport(options, connection, output.device(), out, progress)
                        : verify(options.verificar.constFirst(), connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;

@@ -2,21 +2,21 @@
 
 #include <QCoreApplication>
 
+#include <optional>
 #include <utility>
 
 #include <QBuffer>
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include "Clock.h"
 #include "Connection.h"
 #include "Error.h"
-#include "FormatSettings.h"
 #include "InputLimits.h"
+#include "PlantSession.h"
 #include "Query.h"
 #include "R08Report.h"
 #include "R08Saving.h"
-#include "U_Global_Library.h"
-#include "U_ZANTO7.h"
 #include "report/Document.h"
 
 namespace r08report {
@@ -24,14 +24,8 @@ namespace r08report {
 const QString kProgram = QStringLiteral("r08-report: ");
 const QString kNoDataMessage = QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! ");
 
-Session::Session(const ConnectionText& text) {
-    Global_Library = new TGlobal_Library();
-    core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
-    Global_Library->conectar(text.serverName, text.userName, text.password, text.defaultCompany);
-}
-
-Session::~Session() {
-    delete std::exchange(Global_Library, nullptr);
+void configure(data::Connection& connection, const ConnectionText& text) {
+    session::configure(connection, text.serverName, text.userName, text.password, text.defaultCompany);
 }
 
 Progress::~Progress() {
@@ -62,21 +56,6 @@ QString umaLinha(QString message, const QString& password) {
     return message;
 }
 
-void chooseLine(r08::R08Report& relatorio, double id) {
-    if (relatorio.escolherLinha(id)) {
-        return;
-    }
-    QStringList known;
-    const data::Dataset& lines = relatorio.cds_LinhaProducao;
-    for (int row = 0; row < lines.recordCount(); ++row) {
-        const double key = lines.value(row, 0).toDouble();
-        known.append(QStringLiteral("%1 (%2)").arg(linhaTexto(key), relatorio.descricaoLinha(key)));
-    }
-    throw Stop{kUsage, QStringLiteral("--linha: a linha de produção %1 não está entre as da sessão: %2")
-                           .arg(linhaTexto(id))
-                           .arg(known.isEmpty() ? QStringLiteral("nenhuma") : known.join(QStringLiteral(", ")))};
-}
-
 r08::Screen screenOf(const ReportOptions& options, double linha, const QDate& dataAbate) {
     r08::Screen tela;
     tela.linha = linha;
@@ -90,52 +69,44 @@ r08::Screen screenOf(const ReportOptions& options, double linha, const QDate& da
     return tela;
 }
 
-void prepare(r08::R08Report& relatorio, const r08::Screen& tela) {
-    bool found = false;
+r08::Result generate(r08::Generation& generation, const r08::Screen& tela, const r08::GenerationOptions& options) {
+    std::optional<r08::Result> result;
     try {
-        found = relatorio.preparar(tela);
+        result = generation.run(tela, options);
+    } catch (const r08::LinhaError& e) {
+        throw Stop{kUsage, QStringLiteral("--linha: %1").arg(e.message())};
     } catch (const data::DatabaseError&) {
         throw;
     } catch (const data::Error& e) {
         throw Stop{kUsage, e.message()};
     }
-    if (!found) {
+    if (!result) {
         throw Stop{kNoData, kNoDataMessage};
     }
+    return *std::move(result);
 }
 
-std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::SessionWork& session,
-                                         Progress& progress) {
-    relatorio.ppRel.setDeviceType(report::DeviceType::Screen);
-    std::shared_ptr<report::Document> document =
-        relatorio.gerar([&](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); });
-    session.check();
-    return document;
-}
-
-std::shared_ptr<report::Document> layOutForSaving(r08::R08Report& relatorio, const data::SessionWork& session,
-                                                  Progress& progress) {
-    relatorio.ppRel.setClock({});
-    const QDateTime generated = relatorio.ppRel.now();
-    relatorio.ppRel.setClock([generated] { return generated; });
-    return layOut(relatorio, session, progress);
+r08::GenerationOptions forSaving(Progress& progress) {
+    r08::GenerationOptions options;
+    options.moment = core::Clock::instance().now();
+    options.progress = [&progress](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); };
+    return options;
 }
 
 QString creator() {
     return QStringLiteral("r08-report %1").arg(QCoreApplication::applicationVersion());
 }
 
-std::unique_ptr<r08::R08Report> openReport(int versao, data::Connection& connection) {
-    std::unique_ptr<r08::R08Report> relatorio = r08::criarRelatorio(versao, connection);
-    if (!relatorio) {
+std::unique_ptr<r08::Generation> openGeneration(int versao, data::Connection& connection) {
+    std::unique_ptr<r08::Generation> generation = r08::Generation::of(versao, connection);
+    if (!generation) {
         throw Stop{kUsage, QStringLiteral("--versao: o relatório R08 não tem a versão %1").arg(versao)};
     }
-    relatorio->abrirTela();
-    return relatorio;
+    return generation;
 }
 
-void checkCompany(const QString& company, const QString& userName) {
-    data::Query query(mainConnection());
+void checkCompany(data::Connection& connection, const QString& company, const QString& userName) {
+    data::Query query(connection);
     query.setSql(QStringLiteral("SELECT ZANTO.PERMISSAO_EMPRESA(CAST(:empresa AS NUMERIC))"));
     query.setParam(QStringLiteral("empresa"), valores::verificarEmpresa(company));
     if (query.scalar().toDouble() != 1.0) {
@@ -167,9 +138,9 @@ Archive readArchive(const QString& file) {
     archive.id = *id;
     try {
         ReportOptions filtros;
-        filtros.habilitacoes = r08::linhasPreenchidas(id->filtroHabilitacoes);
-        filtros.lotes = r08::linhasPreenchidas(id->filtroLotes);
-        filtros.camaras = r08::linhasPreenchidas(id->filtroCamaras);
+        filtros.habilitacoes = r08::linhasPreenchidas(id->tela.habilitacoes);
+        filtros.lotes = r08::linhasPreenchidas(id->tela.lotes);
+        filtros.camaras = r08::linhasPreenchidas(id->tela.camaras);
         valores::verificarFiltros(filtros);
         valores::verificarEmpresa(id->empresa);
     } catch (const UsageError& e) {
@@ -182,29 +153,26 @@ Archive readArchive(const QString& file) {
     return archive;
 }
 
-r08::Verification compareWithGeneration(r08::R08Report& relatorio, const data::SessionWork& session,
-                                        const Archive& archive, Progress& progress) {
+r08::Verification compareWithGeneration(r08::Generation& generation, const Archive& archive, Progress& progress) {
     const r08::Identification& archived = archive.id;
-    chooseLine(relatorio, archived.linha);
-    prepare(relatorio, r08::screenOf(archived));
     // The archive's moment, so that the emission the pages print is the same.
-    const QDateTime generated = archived.geradoEm;
-    relatorio.ppRel.setClock([generated] { return generated; });
-    const std::shared_ptr<report::Document> document = layOut(relatorio, session, progress);
-    r08::Verification result = r08::verify(archived, relatorio.registro());
+    r08::GenerationOptions options;
+    options.moment = archived.geradoEm;
+    options.progress = [&progress](int pages) { progress.show(QStringLiteral("página %1…").arg(pages)); };
+    const r08::Result now = generate(generation, archived.tela, options);
+    r08::Verification result = r08::verify(archived, *now.record);
     QBuffer written;
     written.open(QIODevice::WriteOnly);
     QString why;
     const QString creator = archived.programa.isEmpty() ? QStringLiteral("r08-report") : archived.programa;
-    if (!r08::save(r08::Format::Pdf, relatorio, *document, creator, written, &why)) {
+    if (!r08::save(r08::Format::Pdf, now, creator, written, &why)) {
         throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
     }
-    r08::ShownPdf now;
-    if (!r08::readShownPdf(written.data(), &now, &why)) {
+    r08::ShownPdf pages;
+    if (!r08::readShownPdf(written.data(), &pages, &why)) {
         throw Stop{kFailure, QStringLiteral("não foi possível ler as páginas geradas para comparar: %1").arg(why)};
     }
-    r08::comparePages(archived, archive.pdf, r08::identify(relatorio, document->pageCount()), now, *document,
-                      &result);
+    r08::comparePages(archived, archive.pdf, now.identification, pages, *now.document, &result);
     return result;
 }
 

@@ -4,28 +4,20 @@
 
 #include <QString>
 
-#include "R08Archive.h"
 #include "ConnectionText.h"
+#include "R08Archive.h"
 #include "R08ArchivePages.h"
+#include "R08Generation.h"
 #include "ReportOptions.h"
 
 class QTextStream;
 namespace data {
 class Connection;
-class SessionWork;
 }
-namespace report {
-class Document;
-}
-namespace r08 {
-class R08Report;
-struct Screen;
-}  // namespace r08
 
-// The steps of r08-report that a single run and a batch share: a report prepared
-// and laid out on a database session, an archive read and compared with the report
-// generated again. None of them touches the module's session object: each runs
-// on the report's own connection.
+// What r08-report's single run and its batches share: a connection set up as the
+// module's, a generation's errors as the command's, an archive read and compared
+// with the report generated again. Each runs on the connection it is given.
 namespace r08report {
 
 extern const QString kProgram;
@@ -37,15 +29,9 @@ struct Stop {
     QString message;
 };
 
-// The module's session object for the run, connected as DBSyncXE connects it,
-// and let go with the run as a host's LibExit lets it go.
-class Session {
-public:
-    explicit Session(const ConnectionText& text);
-    ~Session();
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
-};
+// A connection to the plant database set up as the module sets up its own (role,
+// language settings, company at every connect); it connects on its first statement.
+void configure(data::Connection& connection, const ConnectionText& text);
 
 // Pages on a terminal, overwritten on one line.
 class Progress {
@@ -64,29 +50,22 @@ QString linhaTexto(double id);
 // The message as one line, for the scripts that read them, without the password.
 QString umaLinha(QString message, const QString& password);
 
-// The line must be one of the session's, as the screen's list offers them (else Stop, code 2).
-void chooseLine(r08::R08Report& relatorio, double id);
 // The screen the options describe for a line and day: their lists, one memo line
 // each, and their check boxes.
 r08::Screen screenOf(const ReportOptions& options, double linha, const QDate& dataAbate);
-// What View and Print share; Stop with code 3 when the line, date and filters have no mapping,
-// with code 2 for a value of the screen that is not what it must be.
-void prepare(r08::R08Report& relatorio, const r08::Screen& tela);
-// Lays the report out a page at a time, as the preview does. The pages stand
-// only when every row came from the session the work began on.
-std::shared_ptr<report::Document> layOut(r08::R08Report& relatorio, const data::SessionWork& session,
-                                         Progress& progress);
-// The same for pages to be saved: their emission is fixed at this moment, the one the
-// saved file's metadata states.
-std::shared_ptr<report::Document> layOutForSaving(r08::R08Report& relatorio, const data::SessionWork& session,
-                                                  Progress& progress);
+// The screen generated on its generation. Stop with code 3 when the line, date and
+// filters have no mapping, with code 2 for a value of the screen that is not what it
+// must be (a line that is not the session's, a list value).
+r08::Result generate(r08::Generation& generation, const r08::Screen& tela, const r08::GenerationOptions& options);
+// Pages to be saved: their emission fixed at the start, the moment the file's metadata states.
+r08::GenerationOptions forSaving(Progress& progress);
 // The program as the saved files name it.
 QString creator();
-// The company must be one the login may use, on the connection the module's routines run on.
-void checkCompany(const QString& company, const QString& userName);
-// The report of a version on a connection, its screen opened as the window opens it
-// (Stop, code 2, for a version there is none of).
-std::unique_ptr<r08::R08Report> openReport(int versao, data::Connection& connection);
+// The company must be one the login may use.
+void checkCompany(data::Connection& connection, const QString& company, const QString& userName);
+// A generation of the report of a version on a connection (Stop, code 2, for a version
+// there is none of).
+std::unique_ptr<r08::Generation> openGeneration(int versao, data::Connection& connection);
 
 // An archive read for checking: its pages and its identification, whose seal, metadata
 // and filters hold. Unreadable (why) when it cannot be checked.
@@ -102,23 +81,21 @@ Archive readArchive(const QString& file);
 // "--verificar: FILE não pode ser verificado: why", code 2.
 Stop cannotCheck(const QString& file, const QString& why);
 
-// The archive against the report generated again on relatorio (prepared from the archive's
-// parameters at its moment of generation) and written by the same writer.
-r08::Verification compareWithGeneration(r08::R08Report& relatorio, const data::SessionWork& session,
-                                        const Archive& archive, Progress& progress);
+// The archive against the report generated again (from the archive's screen, at its
+// moment of generation) and written by the same writer.
+r08::Verification compareWithGeneration(r08::Generation& generation, const Archive& archive, Progress& progress);
 // The archive of a day that has no mapping now: every chamber, the summary and every page gone.
 r08::Verification allGone(const Archive& archive);
 
-// Checks an archive on the report withReport(versao, company, action) gives.
-template <typename WithReport>
-r08::Verification checkArchive(const Archive& archive, WithReport withReport, Progress& progress) {
+// Checks an archive on the generation withGeneration(versao, company, action) gives.
+template <typename WithGeneration>
+r08::Verification checkArchive(const Archive& archive, WithGeneration withGeneration, Progress& progress) {
     r08::Verification result;
     try {
-        withReport(archive.id.versao, archive.id.empresa,
-                   [&](r08::R08Report& relatorio, const data::SessionWork& session) {
-                       result = compareWithGeneration(relatorio, session, archive, progress);
-                       return int(kWritten);
-                   });
+        withGeneration(archive.id.versao, archive.id.empresa, [&](r08::Generation& generation) {
+            result = compareWithGeneration(generation, archive, progress);
+            return int(kWritten);
+        });
     } catch (const Stop& stop) {
         if (stop.code != kNoData) {
             throw;

@@ -1,5 +1,7 @@
 #include "Query.h"
 
+#include <algorithm>
+
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -115,6 +117,12 @@ void Query::setParam(const QString& name, const QVariant& value) {
         }
     }
     throw Error(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+bool Query::hasParam(const QString& name) {
+    const PositionalStatement& s = statement();
+    return std::any_of(s.names.begin(), s.names.end(),
+                       [&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 void Query::raise() {

@@ -37,6 +37,8 @@ public:
     // Parameter values; the type of the QVariant is the type bound. A name the
     // statement does not use raises "Parameter '%s' not found".
     void setParam(const QString& name, const QVariant& value);
+    // Whether the statement has a parameter of that name (any letter case).
+    bool hasParam(const QString& name);
 
     // Runs a statement that returns no rows.
     void execSql();

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -11,17 +12,20 @@
 
 namespace {
 
-// Binds the line, the day and the two filter flags (bound as floating values).
+// Binds the line, the day and the filter flags (bound as floating values; the chamber flag
+// where the statement lists chambers).
 // The statement is prepared anew, so that the server plans it for these values:
 // after a few runs it would otherwise keep one generic plan, which can neither
 // drop the filters that are switched off nor go straight to one chamber's halves.
-void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
-              int filtrarLote) {
+void ligarDia(data::Query& query, double idLinhaProducao, const QDate& dataAbate, const r08::Filtros& filtros) {
     query.setSql(query.sql());
     query.setParam(r08sql::kIdLinhaProducao, idLinhaProducao);
     query.setParam(r08sql::kDataAbate, dataAbate);
-    query.setParam(r08sql::kFiltrarProcedencia, double(filtrarProcedencia));
-    query.setParam(r08sql::kFiltrarLote, double(filtrarLote));
+    query.setParam(r08sql::kFiltrarProcedencia, double(filtros.procedencia));
+    query.setParam(r08sql::kFiltrarLote, double(filtros.lote));
+    if (query.hasParam(r08sql::kFiltrarCamara)) {
+        query.setParam(r08sql::kFiltrarCamara, double(filtros.camara));
+    }
 }
 
 // One copy of each text of a dataset: a day's halves repeat a few texts (the
@@ -183,8 +187,7 @@ struct R08Datasets::Dia {
     struct Chave {
         double idLinhaProducao = 0;
         QDate dataAbate;
-        int filtrarProcedencia = 0;
-        int filtrarLote = 0;
+        r08::Filtros filtros;
         bool operator==(const Chave&) const = default;
     };
 
@@ -198,8 +201,7 @@ struct R08Datasets::Dia {
             {
                 data::Query query(connection);
                 query.setSql(sql);
-                ligarDia(query, chave.idLinhaProducao, chave.dataAbate, chave.filtrarProcedencia,
-                         chave.filtrarLote);
+                ligarDia(query, chave.idLinhaProducao, chave.dataAbate, chave.filtros);
                 query.fetchInto(dia);
             }
             compartilharTextos(dia);
@@ -250,79 +252,76 @@ R08Datasets::R08Datasets(data::Connection& connection)
 
 R08Datasets::~R08Datasets() = default;
 
-void R08Datasets::reabrir(data::Dataset& dataset) {
+void R08Datasets::reabrir(Leitura leitura, data::Dataset& dataset) {
     dataset.close();
     dataset.open();
     if (m_aoAbrir) {
-        m_aoAbrir(dataset);
+        m_aoAbrir(leitura, dataset);
     }
 }
 
 void R08Datasets::abrirLinhas() {
-    reabrir(cds_LinhaProducao);
+    reabrir(Leitura::Linhas, cds_LinhaProducao);
 }
 
-void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
-                                 int filtrarLote) {
-    ligarDia(Q_Relatorio, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+void R08Datasets::abrirRelatorio(double idLinhaProducao, const QDate& dataAbate, const r08::Filtros& filtros) {
+    ligarDia(Q_Relatorio, idLinhaProducao, dataAbate, filtros);
     // A new master list reads its chambers afresh.
     m_dia->lido.reset();
     m_dia->primeira.reset();
-    reabrir(cds_Relatorio);
+    reabrir(Leitura::Mestre, cds_Relatorio);
 }
 
-void R08Datasets::abrirCamara(int filtrarProcedencia, int filtrarLote) {
+void R08Datasets::abrirCamara(const r08::Filtros& filtros) {
     abrirCamara(cds_Relatorio.fieldByName(r08sql::kIdCamara).asFloat(),
                 cds_Relatorio.fieldByName(r08sql::kIdLinhaProducao).asFloat(),
-                cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date(), filtrarProcedencia,
-                filtrarLote);
+                cds_Relatorio.fieldByName(r08sql::kDataAbate).asDateTime().date(), filtros);
 }
 
 void R08Datasets::abrirCamara(double idCamara, double idLinhaProducao, const QDate& dataAbate,
-                              int filtrarProcedencia, int filtrarLote) {
+                              const r08::Filtros& filtros) {
     for (data::Query* q : {&Q_Lotes, &Q_Classificado}) {
-        ligarDia(*q, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+        ligarDia(*q, idLinhaProducao, dataAbate, filtros);
         q->setParam(r08sql::kIdCamara, idCamara);
     }
     // The first chamber runs its own statements, so that the first page does not
     // wait for the whole day; the second reads the day for every chamber.
-    const Dia::Chave chave{idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote};
+    const Dia::Chave chave{idLinhaProducao, dataAbate, filtros};
     if (m_dia->lido != chave && m_dia->primeira != chave) {
         m_dia->primeira = chave;
-        reabrir(cds_lotes);
-        reabrir(cds_classificado);
+        reabrir(Leitura::Lotes, cds_lotes);
+        reabrir(Leitura::Metades, cds_classificado);
         return;
     }
     if (m_dia->lido != chave) {
         m_dia->ler(chave);
     }
-    for (auto [camaras, dataset] :
-         {std::pair{&m_dia->lotes, &cds_lotes}, std::pair{&m_dia->classificado, &cds_classificado}}) {
+    for (auto [camaras, dataset, leitura] : {std::tuple{&m_dia->lotes, &cds_lotes, Leitura::Lotes},
+                                             std::tuple{&m_dia->classificado, &cds_classificado, Leitura::Metades}}) {
         if (!camaras->entregar(idCamara, *dataset)) {
-            reabrir(*dataset);
+            reabrir(leitura, *dataset);
         } else if (m_aoAbrir) {
-            m_aoAbrir(*dataset);
+            m_aoAbrir(leitura, *dataset);
         }
     }
 }
 
-void R08Datasets::abrirResumo(double idLinhaProducao, const QDate& dataAbate, int filtrarProcedencia,
-                              int filtrarLote) {
-    ligarDia(Q_Resumo, idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote);
+void R08Datasets::abrirResumo(double idLinhaProducao, const QDate& dataAbate, const r08::Filtros& filtros) {
+    ligarDia(Q_Resumo, idLinhaProducao, dataAbate, filtros);
     // The master list's summary is counted from the day's halves when they were read for it.
-    const Dia::Chave chave{idLinhaProducao, dataAbate, filtrarProcedencia, filtrarLote};
+    const Dia::Chave chave{idLinhaProducao, dataAbate, filtros};
     if (m_dia->lido == chave && m_dia->resumo.entregar(cds_Resumo)) {
         if (m_aoAbrir) {
-            m_aoAbrir(cds_Resumo);
+            m_aoAbrir(Leitura::Resumo, cds_Resumo);
         }
         return;
     }
-    reabrir(cds_Resumo);
+    reabrir(Leitura::Resumo, cds_Resumo);
 }
 
 void R08Datasets::abrirLegendas() {
-    reabrir(cds_Legenda);
-    reabrir(cds_LegendaAnomalias);
+    reabrir(Leitura::Legenda, cds_Legenda);
+    reabrir(Leitura::Legenda, cds_LegendaAnomalias);
 }
 
 void R08Datasets::setLegendaSomenteTipoP(bool on) {

@@ -5,7 +5,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 
-#include "R08Datasets.h"
 #include "RowFingerprint.h"
 
 namespace r08 {
@@ -95,15 +94,22 @@ QString pictureFingerprint(const QImage& picture) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-R08Record::R08Record(const R08Datasets& datasets) : m_datasets(datasets) {
+R08Record::R08Record() {
     startGeneration({});
 }
 
 R08Record::~R08Record() = default;
 
-void R08Record::clear() {
-    m_master = {};
+void R08Record::masterRead(const DatasetRows& rows) {
+    m_master = rows;
     startGeneration({});
+}
+
+std::shared_ptr<R08Record> R08Record::nextGeneration(const QDateTime& at) const {
+    auto next = std::make_shared<R08Record>();
+    next->m_master = m_master;
+    next->startGeneration(at);
+    return next;
 }
 
 void R08Record::startGeneration(const QDateTime& at) {
@@ -115,35 +121,21 @@ void R08Record::startGeneration(const QDateTime& at) {
     m_summaryPrint = std::make_unique<RowFingerprint>(kLeftOutOfParts);
 }
 
-void R08Record::heard(const data::Dataset& dataset) {
-    if (&dataset == &m_datasets.cds_LinhaProducao) {
-        return;  // the screen's line list, not the report's rows
-    }
-    if (&dataset == &m_datasets.cds_Relatorio) {
-        m_master = DatasetRows::of(dataset);
-        startGeneration({});
-        return;
-    }
-    // Every dataset counts in the whole digest and in one part's: the summary's or its chamber's.
-    const DatasetRows rows = DatasetRows::of(dataset);
-    const bool ofChamber = &dataset == &m_datasets.cds_lotes || &dataset == &m_datasets.cds_classificado;
-    if (!ofChamber) {
-        RowFingerprint::add(rows, {m_print.get(), m_summaryPrint.get()});
-        if (&dataset == &m_datasets.cds_Resumo) {
-            m_summary = rows;
-        }
-        return;
-    }
-    // The chamber named as opening, else the master's current row.
-    const data::Dataset& masterRows = m_datasets.cds_Relatorio;
-    const int idColumn = m_master.column(QStringLiteral("ID_CAMARA"));
-    const QString id = !m_openingChamber.isEmpty() ? m_openingChamber
-                       : masterRows.row() >= 0 && idColumn >= 0
-                           ? masterRows.value(masterRows.row(), idColumn).toString()
-                           : QString();
+void R08Record::summaryRead(const DatasetRows& rows) {
+    otherRead(rows);
+    m_summary = rows;
+}
+
+void R08Record::otherRead(const DatasetRows& rows) {
+    // Every read counts in the whole digest and in one part's: the summary's or its chamber's.
+    RowFingerprint::add(rows, {m_print.get(), m_summaryPrint.get()});
+}
+
+void R08Record::chamberRead(const QString& id, bool halves, const DatasetRows& rows) {
     auto chamber = std::find_if(m_chambers.begin(), m_chambers.end(),
                                 [&](const Chamber& c) { return c.id == id; });
     if (chamber == m_chambers.end()) {
+        const int idColumn = m_master.column(QStringLiteral("ID_CAMARA"));
         Chamber c;
         c.id = id;
         c.master.fields = m_master.fields;
@@ -158,7 +150,7 @@ void R08Record::heard(const data::Dataset& dataset) {
         chamber = m_chambers.end() - 1;
     }
     RowFingerprint::add(rows, {m_print.get(), chamber->print.get()});
-    if (&dataset == &m_datasets.cds_classificado && chamber->halves.fields.isEmpty()) {
+    if (halves && chamber->halves.fields.isEmpty()) {
         chamber->halves = printedColumns(rows, kOfHalf);
     }
 }

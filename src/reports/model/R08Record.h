@@ -12,11 +12,6 @@
 
 #include "DatasetRows.h"
 
-namespace data {
-class Dataset;
-}
-class R08Datasets;
-
 namespace r08 {
 
 class RowFingerprint;
@@ -42,10 +37,10 @@ struct ChamberPrint {
 // What one generation of report R08 read, as it read it: the master rows, each
 // chamber's halves, the summary and the digests of every row read. The workbook,
 // the CSV and the archive's evidence are written from it; none of them reads the
-// database or lays the report out again. The window feeds it from its datasets'
-// open hook. The digests grow as the rows are heard, so that a large day's rows
-// are not held for them: of a chamber's halves only the columns the workbook
-// and the CSV print are kept.
+// database or lays the report out again. The report feeds it, read by read, in
+// the order it reads. The digests grow as the rows are heard, so that a large
+// day's rows are not held for them: of a chamber's halves only the columns the
+// workbook and the CSV print are kept.
 class R08Record {
 public:
     struct Chamber {
@@ -55,20 +50,21 @@ public:
         std::shared_ptr<RowFingerprint> print;  // its master rows, lots and halves
     };
 
-    explicit R08Record(const R08Datasets& datasets);
+    R08Record();
     ~R08Record();
 
-    // View/Print prepares the report: a new master list follows.
-    void clear();
-    // A generation starts at a moment (again, when the preview regenerates): the
-    // chambers and the summary are read anew.
-    void startGeneration(const QDateTime& at);
+    // The master list as View/Print read it: the generations of it follow.
+    void masterRead(const DatasetRows& rows);
+    // A generation of the same master list that starts at a moment (again, when the
+    // preview regenerates): its chambers and summary are read anew.
+    std::shared_ptr<R08Record> nextGeneration(const QDateTime& at) const;
     QDateTime generatedAt() const { return m_generatedAt; }
-    // The chamber (ID_CAMARA) whose lots and halves are opened next; without one,
-    // the master's current row names it.
-    void openingChamber(const QString& id) { m_openingChamber = id; }
-    // Hears a dataset of the chains right after it was opened.
-    void heard(const data::Dataset& dataset);
+    // A chamber's (ID_CAMARA) lots, or its halves, as read.
+    void chamberRead(const QString& id, bool halves, const DatasetRows& rows);
+    // The summary's rows as read.
+    void summaryRead(const DatasetRows& rows);
+    // Rows read after the chambers that are neither (the legends).
+    void otherRead(const DatasetRows& rows);
 
     const DatasetRows& master() const { return m_master; }
     const std::vector<Chamber>& chambers() const { return m_chambers; }
@@ -92,14 +88,14 @@ public:
     Table summaryTable(bool conformePara) const;
 
 private:
-    const R08Datasets& m_datasets;
+    void startGeneration(const QDateTime& at);
+
     QDateTime m_generatedAt;
     DatasetRows m_master;
     DatasetRows m_summary;
     std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order
     std::unique_ptr<RowFingerprint> m_summaryPrint;  // the reads after the chambers
     std::vector<Chamber> m_chambers;
-    QString m_openingChamber;
 };
 
 }  // namespace r08

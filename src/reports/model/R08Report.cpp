@@ -17,8 +17,6 @@ namespace r08 {
 
 namespace {
 
-const QString kTodas = QStringLiteral("<Todas>");
-
 QString naoInteiro(const QString& text) {
     return QStringLiteral("'%1' não é um valor inteiro válido").arg(text);
 }
@@ -74,27 +72,6 @@ QString legenda(Lista lista) {
     return QStringLiteral("Câmara");
 }
 
-bool Screen::filtrada() const {
-    return !linhasPreenchidas(habilitacoes).isEmpty() || !linhasPreenchidas(lotes).isEmpty() ||
-           !linhasPreenchidas(camaras).isEmpty();
-}
-
-QStringList linhasPreenchidas(const QString& lista) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    QStringList lines;
-    for (const QString& line : lista.split(lineBreak)) {
-        if (!line.trimmed().isEmpty()) {
-            lines.append(line);
-        }
-    }
-    return lines;
-}
-
-QString listaNoCabecalho(const QString& lista) {
-    const QStringList lines = linhasPreenchidas(lista);
-    return lines.isEmpty() ? kTodas : lines.join(QStringLiteral(", "));
-}
-
 QStringList R08Report::pedacos(const QString& text) {
     static const QRegularExpression separators(QStringLiteral("[,\\s]+"));
     return text.split(separators, Qt::SkipEmptyParts);
@@ -103,9 +80,9 @@ QStringList R08Report::pedacos(const QString& text) {
 R08Report::R08Report(data::Connection& connection) : R08Report(connection, r08layout::Variant()) {}
 
 R08Report::R08Report(data::Connection& connection, const r08layout::Variant& layout)
-    : R08Datasets(connection) {
+    : m_connection(connection), m_dados(connection) {
     r08layout::build(ppRel, pipelinesOf(*this), layout);
-    setAoAbrir([this](const data::Dataset& dataset) { m_registro.heard(dataset); });
+    m_dados.setAoAbrir([this](R08Datasets::Leitura l, const data::Dataset& dataset) { ouvir(l, dataset); });
     ppRel.setBeforePrint([this] { ppRelBeforePrint(); });
     ppRel.pageHeader().setBeforePrint([this](report::Band& b) { ppHeaderBand2BeforePrint(b); });
     ppRel.groups().front()->header().setBeforePrint(
@@ -128,10 +105,31 @@ R08Report::R08Report(data::Connection& connection, const r08layout::Variant& lay
 
 R08Report::~R08Report() = default;
 
+void R08Report::ouvir(R08Datasets::Leitura leitura, const data::Dataset& dataset) {
+    using L = R08Datasets::Leitura;
+    switch (leitura) {
+        case L::Linhas:
+            return;  // the screen's line list, not the report's rows
+        case L::Mestre:
+            m_registro->masterRead(DatasetRows::of(dataset));
+            return;
+        case L::Lotes:
+        case L::Metades:
+            m_registro->chamberRead(m_camaraAbrindo, leitura == L::Metades, DatasetRows::of(dataset));
+            return;
+        case L::Resumo:
+            m_registro->summaryRead(DatasetRows::of(dataset));
+            return;
+        case L::Legenda:
+            m_registro->otherRead(DatasetRows::of(dataset));
+            return;
+    }
+}
+
 // --- The screen -----------------------------------------------------------------
 
 void R08Report::lerDataEmissao(const QVariant& codigoEmpresa, bool withBand) {
-    data::Query query(Q_Relatorio.connection());
+    data::Query query(m_connection);
     query.setSql(r08sql::parametrosEmpresa(withBand));
     query.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa.isNull()
                                                          ? QVariant(QMetaType(QMetaType::Double))
@@ -146,7 +144,8 @@ void R08Report::lerDataEmissao(const QVariant& codigoEmpresa, bool withBand) {
 }
 
 void R08Report::abrirTela() {
-    abrirLinhas();
+    m_dados.abrirLinhas();
+    data::Dataset& cds_LinhaProducao = m_dados.cds_LinhaProducao;
     cds_LinhaProducao.first();
     const QVariant company = cds_LinhaProducao.isEmpty()
                                  ? QVariant()
@@ -155,6 +154,7 @@ void R08Report::abrirTela() {
 }
 
 bool R08Report::escolherLinha(double idLinhaProducao) {
+    data::Dataset& cds_LinhaProducao = m_dados.cds_LinhaProducao;
     if (cds_LinhaProducao.fieldCount() == 0) {
         return false;
     }
@@ -169,8 +169,13 @@ bool R08Report::escolherLinha(double idLinhaProducao) {
     return false;
 }
 
+QImage R08Report::logotipoImpresso() const {
+    const auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
+    return logo && logo->isVisible() ? logo->picture() : QImage();
+}
+
 QString R08Report::descricaoLinha(double idLinhaProducao) const {
-    const data::Dataset& lines = cds_LinhaProducao;
+    const data::Dataset& lines = m_dados.cds_LinhaProducao;
     if (lines.fieldCount() == 0) {
         return {};
     }
@@ -185,19 +190,9 @@ QString R08Report::descricaoLinha(double idLinhaProducao) const {
     return {};
 }
 
-QString R08Report::codigoEmpresaTexto() const {
-    data::Field* company =
-        const_cast<data::Dataset&>(cds_LinhaProducao).findField(QStringLiteral("codigo_empresa"));
-    if (!company || cds_LinhaProducao.isEmpty() || company->isNull()) {
-        return QStringLiteral("0");
-    }
-    // A number from the database, written as a bare SQL number.
-    return QString::number(company->asFloat(), 'f', 0);
-}
-
 // --- View and Print ---------------------------------------------------------------
 
-void R08Report::gravarChave(Lista lista, const QString& texto) {
+void R08Report::gravarChave(data::Connection& connection, Lista lista, const QString& texto) {
     const DefinicaoLista d = definicao(lista);
     // Every value is checked before the key is rewritten, and the list goes in one statement.
     QList<TaggedValue> valores;
@@ -212,17 +207,13 @@ void R08Report::gravarChave(Lista lista, const QString& texto) {
         }
         valores.append(TaggedValue::int32(*value));
     }
-    DeleteClausulaIn(d.chave);
-    InsertClausulaInLista(d.chave, valores);
+    DeleteClausulaIn(connection, d.chave);
+    InsertClausulaInLista(connection, d.chave, valores);
 }
 
-void R08Report::montarFiltro(Lista lista, const QString& texto, qint16& filtrar, QString& listaFiltro,
-                             const QString& rotulo) {
-    gravarChave(lista, texto);
-    const QStringList lines = linhasPreenchidas(texto);
-    filtrar = lines.isEmpty() ? 0 : 1;
-    listaFiltro = listaNoCabecalho(texto);
-    contarNoCabecalho(ppRel, rotulo, int(lines.size()));
+void R08Report::montarFiltro(Lista lista, const QString& texto, const QString& rotulo) {
+    gravarChave(m_connection, lista, texto);
+    contarNoCabecalho(ppRel, rotulo, int(linhasPreenchidas(texto).size()));
 }
 
 void R08Report::exibirConformePara(bool visible) {
@@ -242,15 +233,15 @@ void R08Report::exibirConformePara(bool visible) {
 
 bool R08Report::preparar(const Screen& tela) {
     m_tela = tela;
-    montarFiltro(Lista::Habilitacoes, tela.habilitacoes, filtrarProcedencia, listaProcedenciaFiltro,
-                 QStringLiteral("pplblProcedencia"));
-    montarFiltro(Lista::Lotes, tela.lotes, filtrarLote, listaLoteFiltro, QStringLiteral("pplblLote"));
-    gravarChave(Lista::Camaras, tela.camaras);
+    montarFiltro(Lista::Habilitacoes, tela.habilitacoes, QStringLiteral("pplblProcedencia"));
+    montarFiltro(Lista::Lotes, tela.lotes, QStringLiteral("pplblLote"));
+    gravarChave(m_connection, Lista::Camaras, tela.camaras);
     report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
     summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(tela.exibirAssinaturas);
-    abrirRelatorio(tela.linha, tela.dataAbate, filtrarProcedencia, filtrarLote);
-    escolherLinhasDasCamaras();
-    if (cds_Relatorio.isEmpty()) {
+    m_dados.abrirRelatorio(tela.linha, tela.dataAbate, tela.filtros());
+    m_linhaDaCamara = linhasDasCamaras(m_dados.cds_Relatorio, tela.dataAbate);
+    m_linhaAberta = -1;
+    if (m_dados.cds_Relatorio.isEmpty()) {
         return false;
     }
     exibirConformePara(tela.exibirConformePara);
@@ -259,61 +250,51 @@ bool R08Report::preparar(const Screen& tela) {
     return true;
 }
 
-std::shared_ptr<report::Document> R08Report::gerar(const std::function<void(int pages)>& progress) {
-    report::LayoutEngine engine(ppRel);
-    while (engine.step()) {
-        if (progress) {
-            progress(engine.completedPages());
-        }
-    }
-    return engine.document();
-}
-
 // --- Chambers ----------------------------------------------------------------------
 
-void R08Report::escolherLinhasDasCamaras() {
-    m_linhaDaCamara.clear();
-    m_linhaAberta = -1;
-    if (cds_Relatorio.fieldCount() == 0) {
-        return;
+std::map<QString, int> linhasDasCamaras(const data::Dataset& mestre, const QDate& dataAbate) {
+    std::map<QString, int> linhas;
+    if (mestre.fieldCount() == 0) {
+        return linhas;
     }
-    const int camara = cds_Relatorio.fieldByName(r08sql::kIdCamara).index();
-    const int dia = cds_Relatorio.fieldByName(r08sql::kDataAbate).index();
-    for (int row = 0; row < cds_Relatorio.recordCount(); ++row) {
-        const QString id = cds_Relatorio.value(row, camara).toString();
-        const bool doDia = cds_Relatorio.value(row, dia).toDate() == m_tela.dataAbate;
-        const auto [it, first] = m_linhaDaCamara.try_emplace(id, row);
-        if (!first && doDia && cds_Relatorio.value(it->second, dia).toDate() != m_tela.dataAbate) {
+    data::Dataset& rows = const_cast<data::Dataset&>(mestre);
+    const int camara = rows.fieldByName(r08sql::kIdCamara).index();
+    const int dia = rows.fieldByName(r08sql::kDataAbate).index();
+    for (int row = 0; row < mestre.recordCount(); ++row) {
+        const QString id = mestre.value(row, camara).toString();
+        const bool doDia = mestre.value(row, dia).toDate() == dataAbate;
+        const auto [it, first] = linhas.try_emplace(id, row);
+        if (!first && doDia && mestre.value(it->second, dia).toDate() != dataAbate) {
             it->second = row;
         }
     }
+    return linhas;
 }
 
 void R08Report::abrirCamaraDaLinha(int linhaMestre) {
     if (linhaMestre == m_linhaAberta) {
         return;
     }
-    const auto value = [&](const QString& name) {
-        return cds_Relatorio.value(linhaMestre, cds_Relatorio.fieldByName(name).index());
-    };
-    m_registro.openingChamber(value(r08sql::kIdCamara).toString());
-    abrirCamara(value(r08sql::kIdCamara).toDouble(), value(r08sql::kIdLinhaProducao).toDouble(),
-                value(r08sql::kDataAbate).toDate(), filtrarProcedencia, filtrarLote);
+    data::Dataset& mestre = m_dados.cds_Relatorio;
+    const auto value = [&](const QString& name) { return mestre.value(linhaMestre, mestre.fieldByName(name).index()); };
+    m_camaraAbrindo = value(r08sql::kIdCamara).toString();
+    m_dados.abrirCamara(value(r08sql::kIdCamara).toDouble(), value(r08sql::kIdLinhaProducao).toDouble(),
+                        value(r08sql::kDataAbate).toDate(), m_tela.filtros());
     m_linhaAberta = linhaMestre;
 }
 
 // --- Report handlers -----------------------------------------------------------------
 
 void R08Report::ppRelBeforePrint() {
-    m_registro.startGeneration(ppRel.now());
+    m_registro = m_registro->nextGeneration(ppRel.now());
     m_linhaAberta = -1;
     auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
     if (logo->isVisible() && !logoCarregado) {
         logoCarregado = true;
-        logo->setPicture(GetLogotipoEmpresa());
+        logo->setPicture(GetLogotipoEmpresa(m_connection));
     }
-    ppRel.find<report::Label>(QStringLiteral("pplblProcedencia"))->setCaption(listaProcedenciaFiltro);
-    ppRel.find<report::Label>(QStringLiteral("pplblLote"))->setCaption(listaLoteFiltro);
+    ppRel.find<report::Label>(QStringLiteral("pplblProcedencia"))->setCaption(m_tela.listaProcedenciaFiltro());
+    ppRel.find<report::Label>(QStringLiteral("pplblLote"))->setCaption(m_tela.listaLoteFiltro());
     ppRel.find<report::Label>(QStringLiteral("ppLabel18"))
         ->setCaption(considerar_carcaca_A_AB != 0 ? QStringLiteral("Total de Meias Carcaças na Câmara:")
                                                   : QStringLiteral("Total de Carcaças na Câmara:"));
@@ -326,14 +307,15 @@ void R08Report::ppHeaderBand2BeforePrint(report::Band&) {
 
 void R08Report::ppGroupHeaderBand2BeforePrint(report::Band&) {
     // The chamber's header shows the lots and count of the row its halves print under.
-    const QString id = cds_Relatorio.fieldByName(r08sql::kIdCamara).value().toString();
+    const QString id = m_dados.cds_Relatorio.fieldByName(r08sql::kIdCamara).value().toString();
     abrirCamaraDaLinha(m_linhaDaCamara.at(id));
 }
 
 void R08Report::ppDetailBand3BeforePrint(report::Band& band) {
-    const QString id = cds_Relatorio.fieldByName(r08sql::kIdCamara).value().toString();
+    const data::Dataset& mestre = m_dados.cds_Relatorio;
+    const QString id = const_cast<data::Dataset&>(mestre).fieldByName(r08sql::kIdCamara).value().toString();
     const int linha = m_linhaDaCamara.at(id);
-    const bool imprime = cds_Relatorio.row() == linha;
+    const bool imprime = mestre.row() == linha;
     band.findItem(QStringLiteral("ppSubReport4"))->setVisible(imprime);
     if (imprime) {
         abrirCamaraDaLinha(linha);
@@ -341,7 +323,7 @@ void R08Report::ppDetailBand3BeforePrint(report::Band& band) {
 }
 
 void R08Report::ppDetailBand6BeforePrint(report::Band& band) {
-    const bool graxaria = cds_classificado.fieldByName(QStringLiteral("GRAXARIA")).asFloat() == 1.0;
+    const bool graxaria = m_dados.cds_classificado.fieldByName(QStringLiteral("GRAXARIA")).asFloat() == 1.0;
     auto* shape = dynamic_cast<report::Shape*>(band.findItem(QStringLiteral("ppShape45")));
     auto* text = dynamic_cast<report::TextItem*>(band.findItem(QStringLiteral("ppDBText4")));
     shape->setBrush(graxaria ? QColor(Qt::red) : QColor(Qt::white));
@@ -349,7 +331,7 @@ void R08Report::ppDetailBand6BeforePrint(report::Band& band) {
 }
 
 void R08Report::ppSummaryBand4BeforePrint(report::Band&) {
-    abrirResumo(m_tela.linha, m_tela.dataAbate, filtrarProcedencia, filtrarLote);
+    m_dados.abrirResumo(m_tela.linha, m_tela.dataAbate, m_tela.filtros());
     if (ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"))->isVisible()) {
         preencherConciliacao();
     }
@@ -357,14 +339,14 @@ void R08Report::ppSummaryBand4BeforePrint(report::Band&) {
 
 void R08Report::ppSummaryBand5BeforePrint(report::Band&) {
     montarLegendas();
-    abrirLegendas();
+    m_dados.abrirLegendas();
 }
 
 void R08Report::montarLegendas() {
-    gravarLegendas(cds_Resumo);
+    gravarLegendas(m_connection, m_dados.cds_Resumo);
 }
 
-void R08Report::gravarLegendas(data::Dataset& resumo) {
+void R08Report::gravarLegendas(data::Connection& connection, data::Dataset& resumo) {
     // A code listed twice changes nothing in the legends: each distinct value is written once,
     // each key's values in one statement.
     std::set<QString> destinations;
@@ -388,26 +370,38 @@ void R08Report::gravarLegendas(data::Dataset& resumo) {
             }
         }
     }
-    DeleteClausulaIn(r08sql::chave::kLegendaDestinos);
-    InsertClausulaInLista(r08sql::chave::kLegendaDestinos, destinos);
-    DeleteClausulaIn(r08sql::chave::kLegendaAnomalias);
-    InsertClausulaInLista(r08sql::chave::kLegendaAnomalias, anomalias);
+    DeleteClausulaIn(connection, r08sql::chave::kLegendaDestinos);
+    InsertClausulaInLista(connection, r08sql::chave::kLegendaDestinos, destinos);
+    DeleteClausulaIn(connection, r08sql::chave::kLegendaAnomalias);
+    InsertClausulaInLista(connection, r08sql::chave::kLegendaAnomalias, anomalias);
 }
 
 // --- The reconciliation ------------------------------------------------------------------
 
 r08conciliacao::MetadesImpressas R08Report::metadesDoMapa(data::Connection& connection, double idLinhaProducao,
                                                           const QDate& dataAbate) {
-    R08Report mapa(connection);
-    Screen tela;
-    tela.linha = idLinhaProducao;
-    tela.dataAbate = dataAbate;
-    if (mapa.preparar(tela)) {
-        for (const auto& [camara, linhaMestre] : mapa.m_linhaDaCamara) {
-            mapa.abrirCamaraDaLinha(linhaMestre);
+    // The day's statements with every filter off read the whole map whatever the scratch keys
+    // hold; its chambers are opened as a generation opens them, each under its row of the day.
+    R08Datasets dados(connection);
+    R08Record registro;
+    QString camara;
+    dados.setAoAbrir([&](R08Datasets::Leitura l, const data::Dataset& dataset) {
+        if (l == R08Datasets::Leitura::Mestre) {
+            registro.masterRead(DatasetRows::of(dataset));
+        } else if (l == R08Datasets::Leitura::Lotes || l == R08Datasets::Leitura::Metades) {
+            registro.chamberRead(camara, l == R08Datasets::Leitura::Metades, DatasetRows::of(dataset));
         }
+    });
+    const Filtros diaInteiro;
+    dados.abrirRelatorio(idLinhaProducao, dataAbate, diaInteiro);
+    data::Dataset& mestre = dados.cds_Relatorio;
+    for (const auto& [id, linha] : linhasDasCamaras(mestre, dataAbate)) {
+        const auto value = [&](const QString& name) { return mestre.value(linha, mestre.fieldByName(name).index()); };
+        camara = id;
+        dados.abrirCamara(value(r08sql::kIdCamara).toDouble(), value(r08sql::kIdLinhaProducao).toDouble(),
+                          value(r08sql::kDataAbate).toDate(), diaInteiro);
     }
-    return r08conciliacao::metadesImpressas(mapa.registro());
+    return r08conciliacao::metadesImpressas(registro);
 }
 
 r08conciliacao::Conciliacao R08Report::conciliacaoDoDia(data::Connection& connection, double idLinhaProducao,
@@ -419,18 +413,11 @@ r08conciliacao::Conciliacao R08Report::conciliacaoDoDia(data::Connection& connec
 void R08Report::preencherConciliacao() {
     using namespace r08conciliacao;
     // What printed is what this generation put on the map. A map narrowed by the
-    // screen's lists is not the whole day's: the day's map is read for it, and the
-    // screen's lists written back for the rest of the generation.
-    MetadesImpressas impressas;
-    if (m_tela.filtrada()) {
-        impressas = metadesDoMapa(Q_Relatorio.connection(), m_tela.linha, m_tela.dataAbate);
-        gravarChave(Lista::Habilitacoes, m_tela.habilitacoes);
-        gravarChave(Lista::Lotes, m_tela.lotes);
-        gravarChave(Lista::Camaras, m_tela.camaras);
-    } else {
-        impressas = metadesImpressas(m_registro);
-    }
-    const Conciliacao c = conciliar(Q_Relatorio.connection(), m_tela.linha, m_tela.dataAbate, impressas);
+    // screen's lists is not the whole day's: the day's map is read for it.
+    const MetadesImpressas impressas = m_tela.filtrada()
+                                           ? metadesDoMapa(m_connection, m_tela.linha, m_tela.dataAbate)
+                                           : metadesImpressas(*m_registro);
+    const Conciliacao c = conciliar(m_connection, m_tela.linha, m_tela.dataAbate, impressas);
     report::ChildReport& child =
         ppRel.find<report::SubReport>(QStringLiteral("ppSubReportConciliacao"))->report();
     child.find<report::Label>(QStringLiteral("ppLabelConciliacaoTotais"))

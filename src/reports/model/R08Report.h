@@ -6,6 +6,7 @@
 #include <set>
 
 #include <QDate>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -47,65 +48,54 @@ QString legenda(Lista lista);
 
 // Report R08, version 7, without a window: its datasets, its printed layout ppRel
 // with the handlers that run while it is generated, and the record of what a
-// generation read. It takes the screen as a value; the windows show and print
-// its document, r08-report, the archive's check and the benchmarks run it alone.
-// Version 6 derives from it and states only its differences.
-class R08Report : public R08Datasets {
+// generation read. Every statement runs on its connection. A generation
+// (r08::Generation) runs its steps; the windows, r08-report, the archive's
+// check and the benchmarks generate through that. Version 6 derives from it and
+// states only its differences.
+class R08Report {
 public:
     explicit R08Report(data::Connection& connection);
-    ~R08Report() override;
+    virtual ~R08Report();
+    R08Report(const R08Report&) = delete;
+    R08Report& operator=(const R08Report&) = delete;
 
     // The report's version: 7 here, 6 for version 6.
     virtual int versao() const { return 7; }
+    data::Connection& connection() const { return m_connection; }
 
-    // Filter state that the report reads while it is generated.
-    bool ImprimiDataEmissao = false;
-    qint32 considerar_carcaca_A_AB = 0;
-    qint16 filtrarProcedencia = 0;
-    qint16 filtrarLote = 0;
-    QString listaProcedenciaFiltro;
-    QString listaLoteFiltro;
+    // The report's datasets, on its connection.
+    R08Datasets& dados() { return m_dados; }
+    const R08Datasets& dados() const { return m_dados; }
 
     // The report and its pipelines over the datasets.
     report::Report ppRel;
-    report::DatasetPipeline ppBDEPipeline1{cds_Relatorio};
-    report::DatasetPipeline ppBDEPipeline2{cds_classificado};
-    report::DatasetPipeline ppBDEPipeline3{cds_Legenda};
-    report::DatasetPipeline ppBDEPipeline4{cds_Resumo};
-    report::DatasetPipeline ppBDEPipeline5{cds_lotes};
-    report::DatasetPipeline ppBDEPipeline6{cds_LegendaAnomalias};
+    report::DatasetPipeline ppBDEPipeline1{m_dados.cds_Relatorio};
+    report::DatasetPipeline ppBDEPipeline2{m_dados.cds_classificado};
+    report::DatasetPipeline ppBDEPipeline3{m_dados.cds_Legenda};
+    report::DatasetPipeline ppBDEPipeline4{m_dados.cds_Resumo};
+    report::DatasetPipeline ppBDEPipeline5{m_dados.cds_lotes};
+    report::DatasetPipeline ppBDEPipeline6{m_dados.cds_LegendaAnomalias};
     // The "Conciliação" section's rows (R08Layout's kConciliacaoFields).
     report::MemoryPipeline ppConciliacao;
 
-    // The logo has been fetched by a generation of this report (even when it failed).
-    bool logoCarregado = false;
-
-    // The screen opens: its lines, and the settings of the first line's company.
-    void abrirTela();
-    // A line is chosen (its key): the emission-date setting of its company. False
-    // when the line is not among the session's.
-    bool escolherLinha(double idLinhaProducao);
+    // The screen of the last preparation; the filter state the handlers read comes from it.
+    const Screen& tela() const { return m_tela; }
+    // The company settings the screen read: print the emission moment (the chosen
+    // line's company), count half carcasses (the first listed line's company).
+    bool imprimiDataEmissao() const { return ImprimiDataEmissao; }
+    qint32 consideraMeiasCarcacas() const { return considerar_carcaca_A_AB; }
     // The description the line list shows for a line, empty when it has none.
     QString descricaoLinha(double idLinhaProducao) const;
-    // The company of the line list's current line as a bare SQL number ("0" for none).
-    QString codigoEmpresaTexto() const;
-
-    // What View and Print share: the scratch keys and filters from the screen, the
-    // master list and the regions' visibility. False when the line, date and
-    // filters have no data. A list value that is no whole number raises ListaError.
-    bool preparar(const Screen& tela);
-    // The screen of the last preparation.
-    const Screen& tela() const { return m_tela; }
-    // Lays the report out as prepared, all pages at once; progress hears of each page finished.
-    std::shared_ptr<report::Document> gerar(const std::function<void(int pages)>& progress = {});
+    // The logo as the pages print it (null when they print none).
+    QImage logotipoImpresso() const;
 
     // What the last generation read: the rows that the saved files hold and their evidence.
-    const R08Record& registro() const { return m_registro; }
+    std::shared_ptr<const R08Record> registro() const { return m_registro; }
 
     // The list's lines into its scratch key: whole numbers or texts as typed.
-    static void gravarChave(Lista lista, const QString& texto);
+    static void gravarChave(data::Connection& connection, Lista lista, const QString& texto);
     // Scratch keys 5 and 6 from the summary's rows: its destinations and anomaly codes.
-    static void gravarLegendas(data::Dataset& resumo);
+    static void gravarLegendas(data::Connection& connection, data::Dataset& resumo);
 
     // Report handlers.
     void ppRelBeforePrint();
@@ -123,7 +113,7 @@ public:
 
     // The reconciliation of a line and day, whatever a screen's lists: the day's
     // map is read, chamber by chamber as a generation reads it, for what it prints.
-    // It writes the screen's scratch keys (blank).
+    // It writes no scratch key.
     static r08conciliacao::Conciliacao conciliacaoDoDia(data::Connection& connection, double idLinhaProducao,
                                                         const QDate& dataAbate);
 
@@ -137,14 +127,24 @@ protected:
     virtual void exibirConformePara(bool visible);
 
 private:
-    // A filter list into its scratch key, its flag (1 once a value is given) and
-    // the page header's text of it.
-    void montarFiltro(Lista lista, const QString& texto, qint16& filtrar, QString& listaFiltro,
-                      const QString& rotulo);
+    friend class Generation;
+
+    // The steps of a generation, in order.
+    // The screen opens: its lines, and the settings of the first line's company.
+    void abrirTela();
+    // A line is chosen (its key): the emission-date setting of its company. False
+    // when the line is not among the session's.
+    bool escolherLinha(double idLinhaProducao);
+    // What View and Print share: the scratch keys from the screen, the master list
+    // and the regions' visibility. False when the line, date and filters have no
+    // data. A list value that is no whole number raises ListaError.
+    bool preparar(const Screen& tela);
+
+    // Hears the datasets as they are read, for the record.
+    void ouvir(R08Datasets::Leitura leitura, const data::Dataset& dataset);
     void lerDataEmissao(const QVariant& codigoEmpresa, bool withBand);
-    // The master row that prints a chamber's halves: its first row of the day asked
-    // for, else its first row.
-    void escolherLinhasDasCamaras();
+    // A filter list into its scratch key, and the page header's count of it.
+    void montarFiltro(Lista lista, const QString& texto, const QString& rotulo);
     // Opens the lots and halves of the chamber whose halves print under the master row.
     void abrirCamaraDaLinha(int linhaMestre);
     // The "Conciliação" section, filled once the chambers are printed.
@@ -153,15 +153,24 @@ private:
     static r08conciliacao::MetadesImpressas metadesDoMapa(data::Connection& connection, double idLinhaProducao,
                                                           const QDate& dataAbate);
 
+    data::Connection& m_connection;
+    R08Datasets m_dados;
     Screen m_tela;
+    // Company settings read when the screen opens and a line is chosen.
+    bool ImprimiDataEmissao = false;
+    qint32 considerar_carcaca_A_AB = 0;
+    // The logo has been fetched by a generation of this report (even when it failed).
+    bool logoCarregado = false;
     // ID_CAMARA (as text) -> the master row its halves print under.
     std::map<QString, int> m_linhaDaCamara;
-    // The master row whose chamber's lots and halves are open, -1 for none.
+    // The master row whose chamber's lots and halves are open, -1 for none; the chamber being opened.
     int m_linhaAberta = -1;
-    R08Record m_registro{*this};
+    QString m_camaraAbrindo;
+    std::shared_ptr<R08Record> m_registro = std::make_shared<R08Record>();
 };
 
-// The report of a version (7 or 6) on a connection; none for another version.
-std::unique_ptr<R08Report> criarRelatorio(int versao, data::Connection& connection);
+// The master row each chamber's halves print under (ID_CAMARA as text -> row): its first
+// row of the day asked for, else its first row.
+std::map<QString, int> linhasDasCamaras(const data::Dataset& mestre, const QDate& dataAbate);
 
 }  // namespace r08

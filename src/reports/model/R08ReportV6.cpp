@@ -53,7 +53,7 @@ QString conformeParaSql(const data::Dialect& d) {
 R08ReportV6::R08ReportV6(data::Connection& connection)
     : R08Report(connection, layoutVersao6()), Q_ConformePara(connection), cds_ConformePara(&Q_ConformePara) {
     Q_ConformePara.setSql(conformeParaSql(Q_ConformePara.connection().dialect()));
-    setLegendaSomenteTipoP(true);
+    dados().setLegendaSomenteTipoP(true);
 
     r08layout::addConformeParaLegend(ppRel, &ppResumoConformePara);
 }
@@ -62,13 +62,14 @@ R08ReportV6::~R08ReportV6() = default;
 
 void R08ReportV6::ppSummaryBand5BeforePrint(report::Band& band) {
     R08Report::ppSummaryBand5BeforePrint(band);
-    reabrir(cds_ConformePara);
+    dados().reabrir(R08Datasets::Leitura::Legenda, cds_ConformePara);
 }
 
 void R08ReportV6::montarLegendas() {
     R08Report::montarLegendas();
-    DeleteClausulaIn(r08sql::chave::kLegendaConformePara);
+    DeleteClausulaIn(connection(), r08sql::chave::kLegendaConformePara);
     std::set<QString> written;
+    data::Dataset& cds_Resumo = dados().cds_Resumo;
     data::Field& status = cds_Resumo.fieldByName(QStringLiteral("STATUS"));
     for (cds_Resumo.first(); !cds_Resumo.eof(); cds_Resumo.next()) {
         if (status.isNull()) {
@@ -79,7 +80,7 @@ void R08ReportV6::montarLegendas() {
                 continue;
             }
             try {
-                InsertClausulaIn(r08sql::chave::kLegendaConformePara, TaggedValue::text(piece));
+                InsertClausulaIn(connection(), r08sql::chave::kLegendaConformePara, TaggedValue::text(piece));
             } catch (const data::Error&) {
                 // A piece that cannot be stored is left out of the legend.
             }
@@ -93,16 +94,6 @@ void R08ReportV6::exibirConformePara(bool visible) {
         ->report()
         .findItem(QStringLiteral("ppSubReport3"))
         ->setVisible(visible);
-}
-
-std::unique_ptr<R08Report> criarRelatorio(int versao, data::Connection& connection) {
-    switch (versao) {
-        case 7:
-            return std::make_unique<R08Report>(connection);
-        case 6:
-            return std::make_unique<R08ReportV6>(connection);
-    }
-    return nullptr;
 }
 
 }  // namespace r08

@@ -21,6 +21,7 @@ const QString pDataAbate = parametro(kDataAbate, QStringLiteral("DATE"));
 const QString pIdCamara = parametro(kIdCamara, QStringLiteral("NUMERIC"));
 const QString pFiltrarProcedencia = parametro(kFiltrarProcedencia, QStringLiteral("NUMERIC"));
 const QString pFiltrarLote = parametro(kFiltrarLote, QStringLiteral("NUMERIC"));
+const QString pFiltrarCamara = parametro(kFiltrarCamara, QStringLiteral("NUMERIC"));
 
 QString chaveClausulaIn(const QString& coluna, int chave) {
     return QStringLiteral("SELECT %1 FROM ZANTO.CLAUSULA_IN WHERE CHAVE = %2").arg(coluna).arg(chave);
@@ -94,11 +95,11 @@ QString filtroLote() {
 QStringList camaraDeResfriamento() {
     return {QStringLiteral("C.ATIVO = 1"), QStringLiteral("C.TIPO_CAMARA = 'C'")};
 }
-// Active cooling chambers; only the chosen ones when key 1 lists any.
+// Active cooling chambers; while the chamber filter is on, only the chosen ones when key 1 lists any.
 QStringList filtroCamara() {
     const QString escolhidas = chaveClausulaIn(QStringLiteral("NUMERO"), chave::kCamaras);
-    return camaraDeResfriamento()
-           << QStringLiteral("(C.CODIGO_CAMARA IN (%1) OR NOT EXISTS (%1))").arg(escolhidas);
+    return camaraDeResfriamento() << QStringLiteral("(%1 = 0 OR C.CODIGO_CAMARA IN (%2) OR NOT EXISTS (%2))")
+                                         .arg(pFiltrarCamara, escolhidas);
 }
 
 // The carcasses of the line slaughtered on the day: the record, its lot,

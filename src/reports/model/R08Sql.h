@@ -24,6 +24,8 @@ inline const QString kDataAbate = QStringLiteral("DATA_ABATE");
 inline const QString kIdCamara = QStringLiteral("ID_CAMARA");
 inline const QString kFiltrarProcedencia = QStringLiteral("filtrarProcedencia");
 inline const QString kFiltrarLote = QStringLiteral("FILTRARLOTE");
+// Bound by the statements that list chambers: 0 lists every chamber, whatever key 1 holds.
+inline const QString kFiltrarCamara = QStringLiteral("FILTRARCAMARA");
 // The summary's columns at the end of classificadoDoDia.
 inline const QString kCamaraResumo = QStringLiteral("CAMARA_RESUMO");
 inline const QString kNaoConforme = QStringLiteral("NAO_CONFORME");

@@ -8,12 +8,8 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
-#include "Connection.h"
 #include "DocumentsFolder.h"
-#include "R08Report.h"
-#include "U_Global_Library.h"
 #include "report/Document.h"
-#include "report/ReportItems.h"
 
 namespace r08 {
 
@@ -25,69 +21,20 @@ const QString kDateFormat = QStringLiteral("dd/MM/yyyy");
 
 using Fields = QList<std::pair<QString, QString>>;
 
-QString yesNo(bool on) {
-    return on ? QStringLiteral("sim") : QStringLiteral("não");
-}
-
 QString lineCode(double linha) {
     return QString::number(linha, 'f', 0);
 }
 
-// One line per chamber: its key, its digest and its caption (last: it may hold anything but a line break).
-QString chamberLines(const QList<ChamberPrint>& chambers) {
-    QStringList lines;
-    for (const ChamberPrint& c : chambers) {
-        lines.append(QStringLiteral("%1;%2;%3").arg(c.id, c.fingerprint, QString(c.caption).remove(u'\n')));
-    }
-    return lines.join(u'\n');
-}
-
-std::optional<QList<ChamberPrint>> parseChamberLines(const QString& text) {
-    QList<ChamberPrint> out;
-    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
-        const int first = line.indexOf(u';');
-        const int second = line.indexOf(u';', first + 1);
-        if (first <= 0 || second < 0) {
-            return std::nullopt;
-        }
-        out.append({line.left(first), line.mid(second + 1), line.mid(first + 1, second - first - 1)});
-    }
-    return out;
-}
-
 Fields fieldsOf(const Identification& id) {
-    return {
-        {QStringLiteral("relatorio"), id.relatorio},
-        {QStringLiteral("versao"), QString::number(id.versao)},
-        {QStringLiteral("linha"), lineCode(id.linha)},
-        {QStringLiteral("linhaDescricao"), id.linhaDescricao},
-        {QStringLiteral("dataAbate"), id.dataAbate.toString(kDateFormat)},
-        {QStringLiteral("empresa"), id.empresa},
-        {QStringLiteral("habilitacoes"), id.habilitacoes},
-        {QStringLiteral("lotes"), id.lotes},
-        {QStringLiteral("camaras"), id.camaras},
-        {QStringLiteral("filtroHabilitacoes"), id.filtroHabilitacoes},
-        {QStringLiteral("filtroLotes"), id.filtroLotes},
-        {QStringLiteral("filtroCamaras"), id.filtroCamaras},
-        {QStringLiteral("exibirConformePara"), yesNo(id.exibirConformePara)},
-        {QStringLiteral("exibirAssinaturas"), yesNo(id.exibirAssinaturas)},
-        {QStringLiteral("exibirConciliacao"), yesNo(id.exibirConciliacao)},
-        {QStringLiteral("servidor"), id.servidor},
-        {QStringLiteral("banco"), id.banco},
-        {QStringLiteral("usuario"), id.usuario},
-        {QStringLiteral("geradoEm"), id.geradoEm.toString(Qt::ISODate)},
-        {QStringLiteral("paginas"), QString::number(id.paginas)},
-        {QStringLiteral("impressaoDigital"), id.impressaoDigital},
-        {QStringLiteral("impressaoDigitalResumo"), id.impressaoDigitalResumo},
-        {QStringLiteral("impressaoDigitalCamaras"), chamberLines(id.impressaoDigitalCamaras)},
-        {QStringLiteral("logotipo"), id.logotipo},
-        {QStringLiteral("imprimeDataEmissao"), id.imprimeDataEmissao},
-        {QStringLiteral("programa"), id.programa},
-    };
+    Fields fields;
+    for (const IdentificationField& f : identificationFields()) {
+        fields.append({QLatin1String(f.nome), f.texto(id)});
+    }
+    return fields;
 }
 
 QString reportTitle(const Identification& id) {
-    return QStringLiteral("%1 - %2 - %3").arg(id.relatorio, id.linhaDescricao, id.dataAbate.toString(kDateFormat));
+    return QStringLiteral("%1 - %2 - %3").arg(id.relatorio, id.linhaDescricao, id.tela.dataAbate.toString(kDateFormat));
 }
 
 // "D:YYYYMMDDHHmmSS+HH'mm'", the Info dictionary's form of a moment, back to one.
@@ -141,55 +88,6 @@ bool isDigest(const QString& text) {
 
 }  // namespace
 
-Identification identify(const R08Report& relatorio, int pages) {
-    const data::Connection& connection = relatorio.Q_Relatorio.connection();
-    const data::ServerAddress server = data::ServerAddress::parse(connection.databaseName());
-    const R08Record& record = relatorio.registro();
-    const Screen& tela = relatorio.tela();
-    Identification id;
-    id.relatorio = relatorio.ppRel.documentName();
-    id.versao = relatorio.versao();
-    id.linha = tela.linha;
-    id.linhaDescricao = relatorio.descricaoLinha(tela.linha);
-    id.dataAbate = tela.dataAbate;
-    id.empresa = connection.param(QString::fromLatin1(TGlobal_Library::kDefaultCompanyParam));
-    id.filtroHabilitacoes = tela.habilitacoes;
-    id.filtroLotes = tela.lotes;
-    id.filtroCamaras = tela.camaras;
-    id.habilitacoes = relatorio.listaProcedenciaFiltro;
-    id.lotes = relatorio.listaLoteFiltro;
-    id.camaras = listaNoCabecalho(id.filtroCamaras);
-    id.exibirConformePara = tela.exibirConformePara;
-    id.exibirAssinaturas = tela.exibirAssinaturas;
-    id.exibirConciliacao = tela.exibirConciliacao;
-    id.servidor = server.port > 0 ? QStringLiteral("%1:%2").arg(server.host).arg(server.port) : server.host;
-    id.banco = server.database;
-    id.usuario = record.master().value(0, QStringLiteral("USUARIO")).toString();
-    // With its offset from UTC, so that archives from plants in other time zones compare.
-    id.geradoEm = record.generatedAt().toOffsetFromUtc(record.generatedAt().offsetFromUtc());
-    id.paginas = pages;
-    id.impressaoDigital = record.fingerprint();
-    id.impressaoDigitalResumo = record.summaryFingerprint();
-    id.impressaoDigitalCamaras = record.chamberFingerprints();
-    const auto* logo = relatorio.ppRel.find<report::Image>(QStringLiteral("ppImage2"));
-    id.logotipo = pictureFingerprint(logo && logo->isVisible() ? logo->picture() : QImage());
-    id.imprimeDataEmissao = yesNo(relatorio.ImprimiDataEmissao);
-    return id;
-}
-
-Screen screenOf(const Identification& id) {
-    Screen tela;
-    tela.linha = id.linha;
-    tela.dataAbate = id.dataAbate;
-    tela.habilitacoes = id.filtroHabilitacoes;
-    tela.lotes = id.filtroLotes;
-    tela.camaras = id.filtroCamaras;
-    tela.exibirConformePara = id.exibirConformePara;
-    tela.exibirAssinaturas = id.exibirAssinaturas;
-    tela.exibirConciliacao = id.exibirConciliacao;
-    return tela;
-}
-
 QString proposedFileName(double linha, const QDate& dataAbate, const QString& suffix) {
     return QStringLiteral("R08-linha%1-%2.%3")
         .arg(lineCode(linha), dataAbate.toString(QStringLiteral("dd-MM-yyyy")), suffix);
@@ -240,49 +138,29 @@ std::optional<Identification> readIdentification(const QByteArray& xmp, QString*
         *why = QStringLiteral("os metadados do relatório faltam ou foram alterados");
         return std::nullopt;
     }
-    auto value = [&](const char* name) {
+    auto value = [&](const QString& name) {
         for (const auto& [n, v] : sealedFields) {
-            if (n == QLatin1String(name)) {
+            if (n == name) {
                 return v;
             }
         }
         return QString();
     };
     Identification id;
+    for (const IdentificationField& f : identificationFields()) {
+        f.ler(id, value(QLatin1String(f.nome)));
+    }
     bool versionOk = false;
     bool lineOk = false;
-    id.relatorio = value("relatorio");
-    id.versao = value("versao").toInt(&versionOk);
-    id.linha = value("linha").toDouble(&lineOk);
-    id.linhaDescricao = value("linhaDescricao");
-    id.dataAbate = QDate::fromString(value("dataAbate"), kDateFormat);
-    id.empresa = value("empresa");
-    id.filtroHabilitacoes = value("filtroHabilitacoes");
-    id.filtroLotes = value("filtroLotes");
-    id.filtroCamaras = value("filtroCamaras");
-    id.habilitacoes = value("habilitacoes");
-    id.lotes = value("lotes");
-    id.camaras = value("camaras");
-    id.exibirConformePara = value("exibirConformePara") == yesNo(true);
-    id.exibirAssinaturas = value("exibirAssinaturas") == yesNo(true);
-    id.exibirConciliacao = value("exibirConciliacao") == yesNo(true);
-    id.servidor = value("servidor");
-    id.banco = value("banco");
-    id.usuario = value("usuario");
-    id.geradoEm = QDateTime::fromString(value("geradoEm"), Qt::ISODate);
-    id.paginas = value("paginas").toInt();
-    id.impressaoDigital = value("impressaoDigital");
-    id.impressaoDigitalResumo = value("impressaoDigitalResumo");
-    id.logotipo = value("logotipo");
-    id.imprimeDataEmissao = value("imprimeDataEmissao");
-    id.programa = value("programa");
-    const auto chambers = parseChamberLines(value("impressaoDigitalCamaras"));
-    if (!versionOk || (id.versao != 6 && id.versao != 7) || !lineOk || !id.dataAbate.isValid() ||
-        !isDigest(id.impressaoDigital) || !isDigest(id.impressaoDigitalResumo) || !chambers) {
+    value(QStringLiteral("versao")).toInt(&versionOk);
+    value(QStringLiteral("linha")).toDouble(&lineOk);
+    const bool chambersOk = std::all_of(id.impressaoDigitalCamaras.begin(), id.impressaoDigitalCamaras.end(),
+                                        [](const ChamberPrint& c) { return !c.id.isEmpty(); });
+    if (!versionOk || (id.versao != 6 && id.versao != 7) || !lineOk || !id.tela.dataAbate.isValid() ||
+        !isDigest(id.impressaoDigital) || !isDigest(id.impressaoDigitalResumo) || !chambersOk) {
         *why = QStringLiteral("os metadados do relatório estão incompletos");
         return std::nullopt;
     }
-    id.impressaoDigitalCamaras = *chambers;
     return id;
 }
 
@@ -421,14 +299,15 @@ void allPagesGone(const Identification& archived, const ShownPdf& archive, Verif
 QString Verification::text(const Identification& archived) const {
     if (matches) {
         return QStringLiteral("confere: linha %1, %2, impressão digital %3")
-            .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat), archived.impressaoDigital);
+            .arg(lineCode(archived.tela.linha), archived.tela.dataAbate.toString(kDateFormat),
+                 archived.impressaoDigital);
     }
     return QStringLiteral("difere: ") + differences(archived);
 }
 
 QString Verification::differences(const Identification& archived) const {
     const QString what = QStringLiteral("linha %1, %2")
-                             .arg(lineCode(archived.linha), archived.dataAbate.toString(kDateFormat));
+                             .arg(lineCode(archived.tela.linha), archived.tela.dataAbate.toString(kDateFormat));
     QStringList parts;
     if (!changedChambers.isEmpty()) {
         parts.append(QStringLiteral("câmaras alteradas: %1").arg(changedChambers.join(QStringLiteral(", "))));
@@ -461,23 +340,14 @@ QString Verification::differences(const Identification& archived) const {
     return QStringLiteral("%1; %2").arg(what, parts.join(QStringLiteral("; ")));
 }
 
-QList<std::pair<QString, QString>> parameterRows(const Identification& id) {
-    return {
-        {QStringLiteral("Relatório"), id.relatorio},
-        {QStringLiteral("Versão"), QString::number(id.versao)},
-        {QStringLiteral("Linha Produção"), id.linhaDescricao},
-        {QStringLiteral("Data do Abate"), id.dataAbate.toString(kDateFormat)},
-        {QStringLiteral("Empresa"), id.empresa},
-        {QStringLiteral("Habilitação"), id.habilitacoes},
-        {QStringLiteral("Lote"), id.lotes},
-        {QStringLiteral("Câmara"), id.camaras},
-        {QStringLiteral("Exibir Conforme Para"), yesNo(id.exibirConformePara)},
-        {QStringLiteral("Exibir Assinaturas"), yesNo(id.exibirAssinaturas)},
-        {QStringLiteral("Exibir Conciliação"), yesNo(id.exibirConciliacao)},
-        {QStringLiteral("Usuário"), id.usuario},
-        {QStringLiteral("Emissão"), id.geradoEm.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"))},
-        {QStringLiteral("Impressão digital"), id.impressaoDigital},
-    };
+QList<std::pair<QString, QVariant>> parameterRows(const Identification& id) {
+    QList<std::pair<QString, QVariant>> rows;
+    for (const IdentificationField& f : identificationFields()) {
+        if (f.legenda) {
+            rows.append({QString::fromUtf8(f.legenda), f.valor ? f.valor(id) : QVariant(f.texto(id))});
+        }
+    }
+    return rows;
 }
 
 }  // namespace r08

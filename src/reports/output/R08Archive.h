@@ -9,8 +9,8 @@
 #include <QStringList>
 
 #include "R08ArchivePages.h"
+#include "R08Identification.h"
 #include "R08Record.h"
-#include "R08Screen.h"
 #include "report/PdfExport.h"
 
 namespace report {
@@ -18,61 +18,18 @@ class Document;
 }
 
 
+// An archive of report R08: the identification a generation gives, written into a
+// PDF's metadata and sealed, read back, and checked against a new generation.
 namespace r08 {
-
-class R08Report;
-
-// What a saved report R08 says about itself, whichever program saved it (the
-// preview or r08-report) and in whichever format: the screen it was generated
-// from and the evidence of the rows it printed. One routine builds it, one
-// writes it into a PDF's metadata and one reads it back, so that every file
-// carries the same words.
-struct Identification {
-    QString relatorio;  // the report's title
-    int versao = 7;
-    double linha = 0;  // ID_LINHA_PRODUCAO
-    QString linhaDescricao;
-    QDate dataAbate;
-    QString empresa;
-    // The filter memos as typed, and as the page header prints them.
-    QString filtroHabilitacoes;
-    QString filtroLotes;
-    QString filtroCamaras;
-    QString habilitacoes;
-    QString lotes;
-    QString camaras;
-    bool exibirConformePara = true;
-    bool exibirAssinaturas = false;
-    bool exibirConciliacao = false;
-    QString servidor;
-    QString banco;
-    QString usuario;
-    QDateTime geradoEm;
-    int paginas = 0;
-    QString impressaoDigital;
-    QString impressaoDigitalResumo;
-    QList<ChamberPrint> impressaoDigitalCamaras;
-    // What the pages show besides the rows: the company's logo (pictureFingerprint) and
-    // whether the company prints the emission moment ("sim"/"não"). Empty in archives
-    // written before they were recorded.
-    QString logotipo;
-    QString imprimeDataEmissao;
-    // The program that wrote the file, as its Info dictionary and XMP name it (empty: not recorded).
-    QString programa;
-};
-
-// The report's screen and connection after a generation, with what it read and when.
-Identification identify(const R08Report& relatorio, int pages);
-// The screen an archive was generated from.
-Screen screenOf(const Identification& id);
 
 // "R08-linha<line>-<dd-mm-aaaa>.<suffix>".
 QString proposedFileName(double linha, const QDate& dataAbate, const QString& suffix);
 // The same in the folder a save dialog starts in (core::saveFolder).
 QString proposedFilePath(double linha, const QDate& dataAbate, const QString& suffix);
 
-// The PDF metadata: the identification as XMP fields under the report's own
-// namespace, sealed with a digest of those fields so that an edited field shows.
+// The PDF metadata: the identification as XMP fields (identificationFields) under
+// the report's own namespace, sealed with a digest of those fields so that an
+// edited field shows.
 report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator);
 
 // The identification an XMP packet carries; none when the packet is no R08
@@ -115,7 +72,8 @@ void comparePages(const Identification& archived, const ShownPdf& archive, const
 // Every page of the archive counted as changed: the day has no mapping now.
 void allPagesGone(const Identification& archived, const ShownPdf& archive, Verification* v);
 
-// Name and value of each parameter, for people (the workbook's "Parâmetros" sheet).
-QList<std::pair<QString, QString>> parameterRows(const Identification& id);
+// Caption and value of each parameter for people (the workbook's "Parâmetros" sheet):
+// dates and moments as such, the rest as the metadata words it.
+QList<std::pair<QString, QVariant>> parameterRows(const Identification& id);
 
 }  // namespace r08

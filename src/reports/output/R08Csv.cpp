@@ -62,7 +62,7 @@ QByteArray line(const QVariantList& values) {
 }  // namespace
 
 bool writeCsv(const R08Record& record, const Identification& id, QIODevice& out, QString* error) {
-    const Table table = record.halvesTable(id.exibirConformePara);
+    const Table table = record.halvesTable(id.tela.exibirConformePara);
     QByteArray bytes("\xEF\xBB\xBF");
     bytes += line(QVariantList(table.headers.begin(), table.headers.end()));
     for (const QVariantList& row : table.rows) {

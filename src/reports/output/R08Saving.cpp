@@ -3,7 +3,6 @@
 #include <QFileInfo>
 
 #include "OutputFile.h"
-#include "R08Report.h"
 #include "report/Document.h"
 
 namespace r08 {
@@ -41,28 +40,23 @@ QList<std::pair<Format, QString>> formatFilters() {
     };
 }
 
-bool save(Format format, const R08Report& relatorio, const report::Document& document, const QString& creator,
-          QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
-    const Identification id = identify(relatorio, document.pageCount());
+bool save(Format format, const Result& result, const QString& creator, QIODevice& out, QString* error,
+          const std::function<void(int page)>& progress) {
     switch (format) {
         case Format::Pdf:
-            return writePdf(document, id, creator, out, error, progress);
+            return writePdf(*result.document, result.identification, creator, out, error, progress);
         case Format::Workbook:
-            return writeWorkbook(relatorio.registro(), id, creator, out, error);
+            return writeWorkbook(*result.record, result.identification, creator, out, error);
         case Format::Csv:
-            return writeCsv(relatorio.registro(), id, out, error);
+            return writeCsv(*result.record, result.identification, out, error);
     }
     return false;
 }
 
-bool saveFile(Format format, const R08Report& relatorio, const report::Document& document,
-              const QString& creator, const QString& fileName, QString* error,
-              const std::function<void(int page)>& progress) {
+bool saveFile(Format format, const Result& result, const QString& creator, const QString& fileName,
+              QString* error, const std::function<void(int page)>& progress) {
     return core::OutputFile::write(
-        fileName,
-        [&](QIODevice& out, QString* why) {
-            return save(format, relatorio, document, creator, out, why, progress);
-        },
+        fileName, [&](QIODevice& out, QString* why) { return save(format, result, creator, out, why, progress); },
         error);
 }
 

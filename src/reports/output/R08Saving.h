@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "R08Archive.h"
+#include "R08Generation.h"
 
 class QIODevice;
 namespace report {
@@ -13,8 +14,6 @@ class Document;
 }
 
 namespace r08 {
-
-class R08Report;
 
 // The formats a laid-out report R08 is saved in.
 enum class Format { Pdf, Workbook, Csv };
@@ -28,17 +27,16 @@ std::optional<Format> formatOfFile(const QString& fileName);
 // Every format with its file-dialog filter, the one proposed first.
 QList<std::pair<Format, QString>> formatFilters();
 
-// Saves the report just laid out (document) with what it read while doing so:
-// the one routine behind the preview's save and r08-report. Every format carries
-// the same identification (the PDF in its metadata, the workbook on its
-// "Parâmetros" sheet). creator names the program. False (why in error) when out
-// cannot be written; nothing here reads the database or lays the report out again.
-bool save(Format format, const R08Report& relatorio, const report::Document& document, const QString& creator,
-          QIODevice& out, QString* error, const std::function<void(int page)>& progress = {});
+// Saves a generation's result (its pages, what it read, its identification): the
+// one routine behind the preview's save and r08-report. Every format carries the
+// same identification (the PDF in its metadata, the workbook on its "Parâmetros"
+// sheet). creator names the program. False (why in error) when out cannot be
+// written; nothing here reads the database or lays the report out again.
+bool save(Format format, const Result& result, const QString& creator, QIODevice& out, QString* error,
+          const std::function<void(int page)>& progress = {});
 // The same into a file, written aside and named once complete.
-bool saveFile(Format format, const R08Report& relatorio, const report::Document& document,
-              const QString& creator, const QString& fileName, QString* error,
-              const std::function<void(int page)>& progress = {});
+bool saveFile(Format format, const Result& result, const QString& creator, const QString& fileName,
+              QString* error, const std::function<void(int page)>& progress = {});
 
 // The writers, each in a file of its own.
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,

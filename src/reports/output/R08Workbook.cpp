@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QIODevice>
 
 #include <xlsxwriter.h>
@@ -98,19 +97,14 @@ lxw_error writeSheet(lxw_workbook* book, const QString& name, const Table& table
     return worksheet_autofilter(sheet, 0, 0, lxw_row_t(filtered), lxw_col_t(table.headers.size() - 1));
 }
 
-// The parameters as the archive words them, but typed: the slaughter date and
-// the emission moment are dates, and the line reads as the page header prints it.
+// The parameters as the archive words them, dates typed; the line as the page header prints it.
 Table parameterTable(const R08Record& record, const Identification& id, const QString& creator) {
     const QVariant printedLine = record.master().value(0, QStringLiteral("DESCRICAO_LINHA"));
-    const QHash<QString, QVariant> typed = {
-        {QStringLiteral("Linha Produção"), printedLine.isNull() ? QVariant(id.linhaDescricao) : printedLine},
-        {QStringLiteral("Data do Abate"), id.dataAbate},
-        {QStringLiteral("Emissão"), id.geradoEm},
-    };
+    const QString lineCaption = QStringLiteral("Linha Produção");
     Table table;
     table.headers = {QStringLiteral("Parâmetro"), QStringLiteral("Valor")};
     for (const auto& [name, value] : parameterRows(id)) {
-        table.rows.append({name, typed.value(name, value)});
+        table.rows.append({name, name == lineCaption && !printedLine.isNull() ? printedLine : value});
     }
     table.rows.append({QStringLiteral("Gerado por"), creator});
     return table;
@@ -149,10 +143,10 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
     format_set_bold(formats.header);
     format_set_num_format(formats.date, "dd/mm/yyyy");
     format_set_num_format(formats.dateTime, "dd/mm/yyyy hh:mm");
-    lxw_error e = writeSheet(book, QStringLiteral("Meias Carcaças"), record.halvesTable(id.exibirConformePara),
+    lxw_error e = writeSheet(book, QStringLiteral("Meias Carcaças"), record.halvesTable(id.tela.exibirConformePara),
                              formats);
     if (!e) {
-        e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.exibirConformePara), formats,
+        e = writeSheet(book, QStringLiteral("Resumo"), record.summaryTable(id.tela.exibirConformePara), formats,
                        1);
     }
     if (!e) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "R08ReportV6.h"
 #include "U_RMapeamentoCamaraResfriamentoV7.h"
 
 // Version 6 of the R08 window: version 7's screen over version 6 of the report
@@ -8,6 +7,6 @@
 class TF_RMapeamentoCamaraResfriamentoV6 : public TF_RMapeamentoCamaraResfriamentoV7 {
     Q_OBJECT
 public:
-    explicit TF_RMapeamentoCamaraResfriamentoV6(QWidget* parent = nullptr);
+    explicit TF_RMapeamentoCamaraResfriamentoV6(data::Connection& connection, QWidget* parent = nullptr);
     ~TF_RMapeamentoCamaraResfriamentoV6() override;
 };

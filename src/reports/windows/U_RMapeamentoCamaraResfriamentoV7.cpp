@@ -116,12 +116,15 @@ QToolButton* pickerButton(QWidget* parent, const char* name, const QRect& geomet
 
 }  // namespace
 
-TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent)
-    : TF_RMapeamentoCamaraResfriamentoV7(parent, std::make_unique<r08::R08Report>(mainConnection())) {}
+TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(data::Connection& connection, QWidget* parent)
+    : TF_RMapeamentoCamaraResfriamentoV7(connection, 7, parent) {}
 
-TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent,
-                                                                       std::unique_ptr<r08::R08Report> modelo)
-    : TCF_Print_Form7(parent), ppRel(modelo->ppRel), m_modelo(std::move(modelo)) {
+TF_RMapeamentoCamaraResfriamentoV7::TF_RMapeamentoCamaraResfriamentoV7(data::Connection& connection, int versao,
+                                                                       QWidget* parent)
+    : TCF_Print_Form7(parent),
+      m_connection(connection),
+      m_geracao(r08::Generation::of(versao, connection)),
+      ppRel(m_geracao->layout()) {
     setObjectName(QStringLiteral("F_RMapeamentoCamaraResfriamentoV7"));
     setWindowTitle(QStringLiteral("R08 - Mapeamento de Câmaras de Resfriamento"));
     setClientSize(kClientWidth, kClientHeight);
@@ -303,25 +306,34 @@ bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* e
 
 void TF_RMapeamentoCamaraResfriamentoV7::FormShow() {
     setDataAbate(core::Clock::instance().now().date());
-    m_modelo->abrirTela();
-    const data::Dataset& lines = m_modelo->cds_LinhaProducao;
+    const data::Dataset& lines = m_geracao->linhas();
     DBLookupComboBoxLinha->clear();
+    m_empresaDaLinha.clear();
     const int id = lines.fieldCount() > 0
                        ? const_cast<data::Dataset&>(lines).fieldByName(QStringLiteral("id_linha_producao")).index()
                        : -1;
     const int description =
         lines.fieldCount() > 0 ? const_cast<data::Dataset&>(lines).fieldByName(QStringLiteral("descricao")).index()
                                : -1;
+    const int company =
+        lines.fieldCount() > 0 ? const_cast<data::Dataset&>(lines).fieldByName(QStringLiteral("codigo_empresa")).index()
+                               : -1;
     for (int row = 0; row < lines.recordCount(); ++row) {
         DBLookupComboBoxLinha->addItem(lines.value(row, description).toString(), lines.value(row, id).toDouble());
+        const QVariant code = lines.value(row, company);
+        // A number from the database, written as a bare SQL number.
+        m_empresaDaLinha.insert(lines.value(row, id).toDouble(),
+                                code.isNull() ? QStringLiteral("0") : QString::number(code.toDouble(), 'f', 0));
     }
     DBLookupComboBoxLinha->setCurrentIndex(lines.isEmpty() ? -1 : 0);
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::DBLookupComboBoxLinhaCloseUp() {
-    if (DBLookupComboBoxLinha->currentIndex() >= 0) {
-        m_modelo->escolherLinha(linhaProducao());
-    }
+    // The chosen line's company settings are read by the generation, from the screen's line.
+}
+
+QString TF_RMapeamentoCamaraResfriamentoV7::codigoEmpresaTexto() const {
+    return m_empresaDaLinha.value(linhaProducao(), QStringLiteral("0"));
 }
 
 r08::Screen TF_RMapeamentoCamaraResfriamentoV7::tela() const {
@@ -375,7 +387,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::comFocoNaLista(const std::function<void
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::gravarLista(r08::Lista lista) {
-    comFocoNaLista([&] { r08::R08Report::gravarChave(lista, memo(lista)->toPlainText()); });
+    comFocoNaLista([&] { r08::R08Report::gravarChave(m_connection, lista, memo(lista)->toPlainText()); });
 }
 
 void TF_RMapeamentoCamaraResfriamentoV7::pesquisar(
@@ -409,7 +421,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::btnLoteClick() {
     }
     gravarLista(r08::Lista::Lotes);
     pesquisar(edtLote,
-              r08sql::pickerLote(m_modelo->codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
+              r08sql::pickerLote(codigoEmpresaTexto(), date.toString(QStringLiteral("dd/MM/yyyy"))),
               &TF_RMapeamentoCamaraResfriamentoV7::edtLoteExit);
 }
 
@@ -421,7 +433,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::btnCamaraClick() {
         return;
     }
     gravarLista(r08::Lista::Camaras);
-    pesquisar(edtCamara, r08sql::pickerCamara(m_modelo->codigoEmpresaTexto(), date),
+    pesquisar(edtCamara, r08sql::pickerCamara(codigoEmpresaTexto(), date),
               &TF_RMapeamentoCamaraResfriamentoV7::edtCamaraExit);
 }
 
@@ -442,7 +454,14 @@ bool TF_RMapeamentoCamaraResfriamentoV7::prepararRelatorio() {
     r08::Screen s = tela();
     s.dataAbate = dataAbateConferida();
     bool found = false;
-    comFocoNaLista([&] { found = m_modelo->preparar(s); });
+    comFocoNaLista([&] {
+        try {
+            found = m_geracao->prepare(s);
+        } catch (const r08::LinhaError&) {
+            // No line listed (or one no longer listed): nothing to map.
+            found = false;
+        }
+    });
     if (!found) {
         ui::showMessage(ui::MessageKind::Information,
                         QStringLiteral("Nenhum Mapeamento Encontrado Nesta Data! "), this);
@@ -454,7 +473,7 @@ void TF_RMapeamentoCamaraResfriamentoV7::B_VisualizaClick(QObject* Sender) {
     TCF_Print_Form7::B_VisualizaClick(Sender);
     // The scratch keys written from the screen are read until the last page: the
     // whole generation runs on one database session, and losing it ends it.
-    data::SessionWork geracao(mainConnection());
+    data::SessionWork geracao(m_connection);
     if (!prepararRelatorio()) {
         return;
     }
@@ -472,11 +491,14 @@ SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
         offer.formats.append({filter, r08::suffix(format)});
     }
     offer.proposedFile = [this](const QString& suffix) {
-        return r08::proposedFilePath(m_modelo->tela().linha, m_modelo->tela().dataAbate, suffix);
+        const r08::Screen& tela = m_geracao->report().tela();
+        return r08::proposedFilePath(tela.linha, tela.dataAbate, suffix);
     };
     offer.save = [this](const report::Document& document, const QString& fileName, QString* error) {
         // A name whose suffix names no format is saved as PDF.
-        return r08::saveFile(r08::formatOfFile(fileName).value_or(r08::Format::Pdf), *m_modelo, document,
+        // The preview owns its pages: the result refers to them while the file is written.
+        const std::shared_ptr<const report::Document> pages(std::shared_ptr<void>(), &document);
+        return r08::saveFile(r08::formatOfFile(fileName).value_or(r08::Format::Pdf), m_geracao->result(pages),
                              QStringLiteral("R08 (visualização)"), fileName, error);
     };
     return offer;
@@ -484,9 +506,7 @@ SaveOffer TF_RMapeamentoCamaraResfriamentoV7::salvamento() {
 
 void TF_RMapeamentoCamaraResfriamentoV7::imprimir() {
     ppRel.setDeviceType(report::DeviceType::Printer);
-    data::SessionWork geracao(mainConnection());
-    const std::shared_ptr<report::Document> document = m_modelo->gerar();
-    geracao.check();
+    const std::shared_ptr<const report::Document> document = m_geracao->layOut().document;
     QPrinter& target = printer();
     if (mostrarDialogoImpressao) {
         QPrintDialog* dialog = PrintDialog1();

@@ -6,7 +6,10 @@
 #include <QDate>
 #include <QString>
 
+#include <QHash>
+
 #include "C_Print_Form7.h"
+#include "R08Generation.h"
 #include "R08Report.h"
 #include "R08Screen.h"
 #include "U_Preview7.h"
@@ -24,13 +27,17 @@ class DateEdit;
 // The parameter window of report "R08 - Mapeamento de Câmaras de Resfriamento",
 // version 7: a production line and a slaughter date, optional lists of
 // destinations, lots and chambers, check boxes, and the View/Print action. It
-// owns the report (r08::R08Report, the model without widgets), gives it the
-// screen as a value and shows or prints its document. Version 6 derives from it
-// with version 6's report.
+// owns a generation of the report (r08::Generation, the model without widgets)
+// on the connection it is given, gives it the screen as a value and shows or
+// prints its document. Version 6 derives from it with version 6's report.
 class TF_RMapeamentoCamaraResfriamentoV7 : public TCF_Print_Form7 {
     Q_OBJECT
+    // First of the members: ppRel is the generation's layout.
+    data::Connection& m_connection;
+    std::unique_ptr<r08::Generation> m_geracao;
+
 public:
-    explicit TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent = nullptr);
+    explicit TF_RMapeamentoCamaraResfriamentoV7(data::Connection& connection, QWidget* parent = nullptr);
     ~TF_RMapeamentoCamaraResfriamentoV7() override;
 
     // Controls, top to bottom. The memos are null until the constructor makes them: the
@@ -58,9 +65,9 @@ public:
     // Adds the day's reconciliation after the legends (unticked by default).
     QCheckBox* chkExibirConciliacao;
 
-    // The report this window shows, and its layout.
-    r08::R08Report& modelo() { return *m_modelo; }
-    const r08::R08Report& modelo() const { return *m_modelo; }
+    // The generation this window runs, its report and that report's layout.
+    r08::Generation& geracao() { return *m_geracao; }
+    r08::R08Report& modelo() { return m_geracao->report(); }
     report::Report& ppRel;
 
     // Print shows the printer dialog first; a program that prints without a user turns it off.
@@ -77,9 +84,9 @@ public:
     // The key of the chosen line (ID_LINHA_PRODUCAO), 0 when none.
     double linhaProducao() const;
     // The report's version: 7 here, 6 for version 6's window.
-    int versao() const { return m_modelo->versao(); }
+    int versao() const { return m_geracao->versao(); }
     // What the last generation read: the rows that the saved files hold and their evidence.
-    const r08::R08Record& registro() const { return m_modelo->registro(); }
+    std::shared_ptr<const r08::R08Record> registro() const { return m_geracao->report().registro(); }
 
     // Window handlers.
     void FormShow();
@@ -102,8 +109,8 @@ public:
     void imprimir();
 
 protected:
-    // A window of another version: its report.
-    TF_RMapeamentoCamaraResfriamentoV7(QWidget* parent, std::unique_ptr<r08::R08Report> modelo);
+    // A window of another version of the report.
+    TF_RMapeamentoCamaraResfriamentoV7(data::Connection& connection, int versao, QWidget* parent);
 
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -129,7 +136,11 @@ private:
     // with the focus back in the field.
     bool conferirDataAbate();
 
-    std::unique_ptr<r08::R08Report> m_modelo;
+    // The company of the chosen line, as a bare SQL number ("0" for none): the pickers list its rows.
+    QString codigoEmpresaTexto() const;
+
+    // The company code of each listed line, by its key.
+    QHash<double, QString> m_empresaDaLinha;
     // The date's refusal was just shown, in the event that is still running.
     bool m_dataRecusadaAgora = false;
 };
