@@ -21,6 +21,7 @@
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportSteps.h"
+#include "Signing.h"
 #include "U_ZANTO7.h"
 #include "report/Document.h"
 #include "report/PrinterOutput.h"
@@ -79,13 +80,13 @@ void print(r08::R08Report& relatorio, const ReportOptions& options, const data::
 
 // Writes the laid-out report in the chosen format through the module's own saving routine.
 void save(r08::R08Report& relatorio, const ReportOptions& options, const data::SessionWork& session,
-          QIODevice& target, Progress& progress) {
+          QIODevice& target, Progress& progress, const report::PdfSigner* signer) {
     const std::shared_ptr<report::Document> document = layOutForSaving(relatorio, session, progress);
     const int pages = document->pageCount();
     QString error;
     const bool written = r08::save(
         *r08::formatNamed(options.formato), relatorio, *document, creator(), target, &error,
-        [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
+        [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); }, signer);
     if (!written) {
         const QString where = options.saida.isEmpty() || options.saida == u"-" ? QStringLiteral("a saída padrão")
                                                                                : options.saida;
@@ -106,7 +107,7 @@ int withReport(int versao, const ConnectionText& connection, Action action) {
 }
 
 int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
-             QIODevice& out, Progress& progress) {
+             QIODevice& out, Progress& progress, const report::PdfSigner* signer) {
     return withReport(options.versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
         const r08::Screen tela = screenOf(options, relatorio);
         if (options.conciliacaoSomente) {
@@ -119,7 +120,7 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
             layOut(relatorio, session, progress);
             writeOrStop(out, relatorio.registro().fingerprint().toLatin1() + '\n');
         } else {
-            save(relatorio, options, session, target, progress);
+            save(relatorio, options, session, target, progress, signer);
         }
         return int(kWritten);
     });
@@ -127,7 +128,16 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
 
 // Reads an archive, generates the report again with its parameters on its company, and
 // compares the rows read with the archive's evidence and the pages with its pages.
-int verify(const QString& file, ConnectionText connection, QIODevice& out, Progress& progress) {
+int verify(const QString& file, const QString& trustAnchors, ConnectionText connection, QIODevice& out,
+           Progress& progress) {
+    // A signed archive's signature is checked before anything else; only an intact, trusted one goes on.
+    const SignatureAnswer signature = checkSignature(file, trustAnchors);
+    if (signature.isSigned) {
+        writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + signature.text).toUtf8() + '\n');
+        if (signature.code != kWritten) {
+            return signature.code;
+        }
+    }
     Archive archive;
     try {
         archive = readArchive(file);
@@ -172,8 +182,16 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         err << kProgram << e.message() << Qt::endl;
         return kUsage;
     }
+    // The certificate is opened first: a key that cannot sign fails before anything is written.
+    std::shared_ptr<const report::PdfSigner> signer;
+    try {
+        signer = loadSigner(options);
+    } catch (const UsageError& e) {
+        err << kProgram << umaLinha(e.message(), connection.password) << Qt::endl;
+        return kUsage;
+    }
     if (!options.pasta.isEmpty()) {
-        return archiveFolder(options, connection, err, out);
+        return archiveFolder(options, connection, err, out, signer.get());
     }
     if (checksMany(options.verificar)) {
         return verifyMany(options, connection, err, out);
@@ -201,8 +219,8 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         Progress progress(err, showProgress);
         try {
             code = options.verificar.isEmpty()
-                       ? generate(options, connection, output.device(), out, progress)
-                       : verify(options.verificar.constFirst(), connection, out, progress);
+                       ? generate(options, connection, output.device(), out, progress, signer.get())
+                       : verify(options.verificar.constFirst(), options.confianca, connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;

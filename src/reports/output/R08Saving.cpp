@@ -42,11 +42,12 @@ QList<std::pair<Format, QString>> formatFilters() {
 }
 
 bool save(Format format, const R08Report& relatorio, const report::Document& document, const QString& creator,
-          QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
+          QIODevice& out, QString* error, const std::function<void(int page)>& progress,
+          const report::PdfSigner* signer) {
     const Identification id = identify(relatorio, document.pageCount());
     switch (format) {
         case Format::Pdf:
-            return writePdf(document, id, creator, out, error, progress);
+            return writePdf(document, id, creator, out, error, progress, signer);
         case Format::Workbook:
             return writeWorkbook(relatorio.registro(), id, creator, out, error);
         case Format::Csv:
@@ -57,11 +58,11 @@ bool save(Format format, const R08Report& relatorio, const report::Document& doc
 
 bool saveFile(Format format, const R08Report& relatorio, const report::Document& document,
               const QString& creator, const QString& fileName, QString* error,
-              const std::function<void(int page)>& progress) {
+              const std::function<void(int page)>& progress, const report::PdfSigner* signer) {
     return core::OutputFile::write(
         fileName,
         [&](QIODevice& out, QString* why) {
-            return save(format, relatorio, document, creator, out, why, progress);
+            return save(format, relatorio, document, creator, out, why, progress, signer);
         },
         error);
 }
