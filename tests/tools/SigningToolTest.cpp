@@ -39,6 +39,16 @@ QString tokenUri() {
     return QStringLiteral("pkcs11:token=r08;object=planta?module-path=/usr/lib/softhsm/libsofthsm2.so");
 }
 
+// A folder of PEM files as the ITI's bundle gives them: the root and its intermediate.
+QString anchorsWithIntermediate() {
+    const QString folder = key(QStringLiteral("ancoras"));
+    QDir().mkpath(folder);
+    for (const QString& name : {QStringLiteral("raiz.crt"), QStringLiteral("intermediaria.crt")}) {
+        QFile::copy(key(name), QDir(folder).filePath(name));
+    }
+    return folder;
+}
+
 Result onThePlant(const QStringList& arguments) {
     return runReport(arguments, Via::StandardInput, plantConnectionText());
 }
@@ -118,7 +128,7 @@ protected:
         secretFile(QStringLiteral("pin.txt"), QStringLiteral("1234"));
         const Result signedDay = signDemoDay(key(QStringLiteral("assinado.pdf")), key(QStringLiteral("planta.p12")),
                                              key(QStringLiteral("senha.txt")));
-        ASSERT_EQ(signedDay.exitCode, 0) << signedDay.err;
+        ASSERT_EQ(signedDay.exitCode, 0) << signedDay.err.toStdString();
     }
     static void TearDownTestSuite() {
         delete s_keys;
@@ -132,18 +142,18 @@ protected:
 
 TEST_F(SigningTest, AnA1SignatureIsValidForPdfsigAndTheCheckAloneAndTheArchiveStillVerifiesAgainstTheDatabase) {
     const QString pdf = signedDemoDay();
-    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf);
-    EXPECT_TRUE(pdfsig(pdf).contains(QStringLiteral("ETSI.CAdES.detached"))) << pdfsig(pdf);
+    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf).toStdString();
+    EXPECT_TRUE(pdfsig(pdf).contains(QStringLiteral("ETSI.CAdES.detached"))) << pdfsig(pdf).toStdString();
     EXPECT_EQ(qpdfCheck(pdf), 0);
 
     const Result alone = checkAlone({pdf});
-    EXPECT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_EQ(alone.exitCode, 0) << alone.err.toStdString();
     EXPECT_TRUE(alone.out.contains(kSigner.toUtf8())) << alone.out.toStdString();
     EXPECT_TRUE(alone.out.contains("CNPJ 11.222.333/0001-81")) << alone.out.toStdString();
 
     const Result withDatabase = onThePlant(
         {QStringLiteral("--verificar"), pdf, QStringLiteral("--confianca"), key(QStringLiteral("raiz.crt"))});
-    EXPECT_EQ(withDatabase.exitCode, 0) << withDatabase.err;
+    EXPECT_EQ(withDatabase.exitCode, 0) << withDatabase.err.toStdString();
     EXPECT_TRUE(withDatabase.out.contains("assinatura válida")) << withDatabase.out.toStdString();
     EXPECT_TRUE(withDatabase.out.contains(": confere")) << withDatabase.out.toStdString();
     EXPECT_FALSE((alone.out + withDatabase.out + withDatabase.err.toUtf8()).contains(kPassphrase.toUtf8()));
@@ -152,9 +162,10 @@ TEST_F(SigningTest, AnA1SignatureIsValidForPdfsigAndTheCheckAloneAndTheArchiveSt
 TEST_F(SigningTest, AnA3OnAPkcs11TokenSignsAsTheA1Does) {
     const QString pdf = file(QStringLiteral("a3.pdf"));
     const Result signing = signDemoDay(pdf, tokenUri(), key(QStringLiteral("pin.txt")));
-    ASSERT_EQ(signing.exitCode, 0) << signing.err;
-    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf);
-    const Result alone = checkAlone({pdf});
+    ASSERT_EQ(signing.exitCode, 0) << signing.err.toStdString();
+    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf).toStdString();
+    // A token keeps the plant's certificate alone: the inspector's anchors bring the intermediate.
+    const Result alone = checkAlone({pdf}, anchorsWithIntermediate());
     EXPECT_EQ(alone.exitCode, 0) << alone.out.toStdString();
     EXPECT_TRUE(alone.out.contains(kSigner.toUtf8()));
 }
@@ -169,8 +180,8 @@ TEST_F(SigningTest, ATimeStampFromTheAuthorityDatesTheSignature) {
                                        key(QStringLiteral("planta.p12")), QStringLiteral("--carimbo-tempo"),
                                        authority.url()});
     qunsetenv("R08_SENHA_ASSINATURA");
-    ASSERT_EQ(signing.exitCode, 0) << signing.err;
-    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf);
+    ASSERT_EQ(signing.exitCode, 0) << signing.err.toStdString();
+    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf).toStdString();
     const Result alone = checkAlone({pdf});
     EXPECT_EQ(alone.exitCode, 0) << alone.out.toStdString();
     EXPECT_TRUE(alone.out.contains("(carimbo de tempo)")) << alone.out.toStdString();
@@ -182,9 +193,9 @@ TEST_F(SigningTest, AnAuthorityThatRefusesOrDoesNotAnswerFailsTheRunAndLeavesNoF
         const QString pdf = file(QStringLiteral("sem-carimbo.pdf"));
         const Result r = signDemoDay(pdf, key(QStringLiteral("planta.p12")), key(QStringLiteral("senha.txt")),
                                      {QStringLiteral("--carimbo-tempo"), url});
-        EXPECT_EQ(r.exitCode, 1) << url;
-        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err;
-        EXPECT_TRUE(r.err.contains(QStringLiteral("autoridade de carimbo de tempo"))) << r.err;
+        EXPECT_EQ(r.exitCode, 1) << url.toStdString();
+        EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("autoridade de carimbo de tempo"))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
     }
@@ -231,7 +242,8 @@ QByteArray withUpdate(const QByteArray& bytes, const QString& pdf) {
 qsizetype pageStream(const QByteArray& bytes, const QString& pdf) {
     QPDF parsed;
     parsed.processFile(QFile::encodeName(pdf).constData());
-    QPDFObjectHandle contents = parsed.getAllPages().front().getKey("/Contents");
+    QPDFObjectHandle page = parsed.getAllPages().front();
+    QPDFObjectHandle contents = page.getKey("/Contents");
     if (contents.isArray()) {
         contents = contents.getArrayItem(0);
     }
@@ -248,7 +260,7 @@ TEST_P(AlterationTest, BreaksTheSignatureForTheCheckAloneAndForPdfsig) {
     const Result alone = checkAlone({pdf});
     EXPECT_EQ(alone.exitCode, 4) << alone.out.toStdString() << alone.err.toStdString();
     EXPECT_TRUE(alone.out.contains(a.why)) << alone.out.toStdString();
-    EXPECT_FALSE(pdfsigValid(pdf)) << pdfsig(pdf);
+    EXPECT_FALSE(pdfsigValid(pdf)) << pdfsig(pdf).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,8 +304,8 @@ TEST_P(RefusalTest, EndsWithCode2OneLineAndNoFile) {
     const QString pdf = file(QStringLiteral("recusado.pdf"));
     const Result r = signDemoDay(pdf, c.certificate(), c.secret());
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err;
-    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err;
+    EXPECT_EQ(r.err.count(u'\n'), 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(kPassphrase));
     EXPECT_FALSE(QFile::exists(pdf));
 }
@@ -331,7 +343,7 @@ TEST_F(SigningTest, ABatchSignsWhatItWritesAndRewritesAFileWithoutItsSignature) 
                             QStringLiteral("--senha-assinatura"), key(QStringLiteral("senha.txt"))};
     const QString archive = file(QStringLiteral("R08-linha1-14-12-2026.pdf"));
     Result r = onThePlant(batch);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("gerados=1;")) << r.out.toStdString();
     r = onThePlant(batch);
     EXPECT_TRUE(r.out.contains("mantidos=1;")) << r.out.toStdString();
@@ -343,14 +355,14 @@ TEST_F(SigningTest, ABatchSignsWhatItWritesAndRewritesAFileWithoutItsSignature) 
               0);
     r = onThePlant(batch);
     EXPECT_TRUE(r.out.contains("reescritos=1;")) << r.out.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("sem uma assinatura íntegra"))) << r.err;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("sem uma assinatura íntegra"))) << r.err.toStdString();
 
     // The folder checked alone, with an altered copy beside it.
     writeAll(file(QStringLiteral("copia.pdf")), withUpdate(readAll(archive), archive));
     const Result alone = checkAlone({dir.path()});
     EXPECT_EQ(alone.exitCode, 4);
-    EXPECT_TRUE(alone.out.startsWith("alterada;")) << alone.out.toStdString();
-    EXPECT_TRUE(alone.out.contains("\nvalida;" + archive.toUtf8() + ";" + kSigner.toUtf8())) << alone.out.toStdString();
+    EXPECT_TRUE(alone.out.startsWith("valida;" + archive.toUtf8() + ";" + kSigner.toUtf8())) << alone.out.toStdString();
+    EXPECT_TRUE(alone.out.contains("\nalterada;" + file(QStringLiteral("copia.pdf")).toUtf8())) << alone.out.toStdString();
     EXPECT_TRUE(alone.out.endsWith("total;validas=1;alteradas=1;nao_confiaveis=0;ilegiveis=0\n"))
         << alone.out.toStdString();
 }
@@ -359,8 +371,8 @@ TEST_F(SigningTest, TheSignedLargeDayStillVerifiesAgainstTheDatabase) {
     const QString pdf = file(QStringLiteral("grande.pdf"));
     const Result signing = signDay(QStringLiteral("15/12/2026"), pdf, key(QStringLiteral("planta.p12")),
                                    key(QStringLiteral("senha.txt")));
-    ASSERT_EQ(signing.exitCode, 0) << signing.err;
-    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf);
+    ASSERT_EQ(signing.exitCode, 0) << signing.err.toStdString();
+    EXPECT_TRUE(pdfsigValid(pdf)) << pdfsig(pdf).toStdString();
     const Result withDatabase = onThePlant(
         {QStringLiteral("--verificar"), pdf, QStringLiteral("--confianca"), key(QStringLiteral("raiz.crt"))});
     EXPECT_EQ(withDatabase.exitCode, 0) << withDatabase.out.toStdString() << withDatabase.err.toStdString();
@@ -380,7 +392,7 @@ class SigningUsageTest : public ::testing::TestWithParam<SigningUsage> {};
 TEST_P(SigningUsageTest, EndsWithCode2AndNamesTheOption) {
     const Result r = runReport(GetParam().arguments, GetParam().via);
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err;
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << r.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -369,6 +369,14 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             }
         }
     }
+    for (const QCommandLineOption* checking : {&confianca, &semBanco}) {
+        if (parser.isSet(*checking) && !parser.isSet(verificar)) {
+            throw UsageError(QStringLiteral("--%1 só vale com --verificar").arg(checking->names().constFirst()));
+        }
+    }
+    if (parser.isSet(semBanco) && parser.isSet(conexao)) {
+        throw UsageError(QStringLiteral("--conexao não vale com --sem-banco, que não usa o banco"));
+    }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
                         int(o.conciliacaoSomente) + int(!o.verificar.isEmpty()) + int(batch);
     if (outputs != 1) {
@@ -402,14 +410,6 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     if (o.senhaAssinatura == u"-" && o.conexao == u"-") {
         throw UsageError(QStringLiteral("--senha-assinatura -: a entrada padrão já traz o texto de conexão; "
                                         "use um arquivo ou R08_SENHA_ASSINATURA"));
-    }
-    for (const QCommandLineOption* checking : {&confianca, &semBanco}) {
-        if (parser.isSet(*checking) && o.verificar.isEmpty()) {
-            throw UsageError(QStringLiteral("--%1 só vale com --verificar").arg(checking->names().constFirst()));
-        }
-    }
-    if (o.semBanco && parser.isSet(conexao)) {
-        throw UsageError(QStringLiteral("--conexao não vale com --sem-banco, que não usa o banco"));
     }
     verificarValores(o);
     return o;

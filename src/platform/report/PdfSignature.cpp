@@ -37,6 +37,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "StandardErrorCapture.h"
+
 namespace report {
 
 namespace {
@@ -342,6 +344,8 @@ bool loadPkcs12(const QString& file, const QByteArray& passphrase, PdfSigner::Ke
 
 // The key and certificate an URI names on a token, through libp11's engine, logged in with pin.
 bool loadPkcs11(const QString& uri, const QByteArray& pin, PdfSigner::Key* key, QString* error) {
+    // libp11 prints its failures (a refused login) by itself: the program says them in its own line.
+    const core::StandardErrorCapture engineChatter;
     // "pkcs11:path?module-path=…": the query is for this program, the path for the engine.
     const qsizetype query = uri.indexOf(u'?');
     const QString object = query < 0 ? uri : uri.left(query);
