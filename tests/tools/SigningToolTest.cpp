@@ -211,7 +211,7 @@ struct Alteration {
 
 // The byte at, changed.
 QByteArray changedAt(QByteArray bytes, qsizetype at) {
-    EXPECT_GE(at, 0);
+    EXPECT_GT(at, 100);
     bytes[at] = bytes[at] == '0' ? '1' : '0';
     return bytes;
 }
@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "o conteúdo assinado foi alterado"},
         Alteration{"Trailer",
                    [](const QByteArray& b, const QString&) {
-                       return changedAt(b, b.indexOf("/ID [ <", b.lastIndexOf("trailer")) + 8);
+                       return changedAt(b, b.indexOf("/ID [<", b.lastIndexOf("trailer")) + 7);
                    },
                    "o conteúdo assinado foi alterado"},
         Alteration{"IncrementalUpdate", withUpdate, "depois do fim assinado"}),
