@@ -331,7 +331,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"WithoutItsKey", [] { return key(QStringLiteral("planta.crt")); },
                 [] { return key(QStringLiteral("senha.txt")); }, "não é um arquivo PKCS#12"},
         Refusal{"WrongPin", [] { return tokenUri(); },
-                [] { return secretFile(QStringLiteral("pin-errado.txt"), QStringLiteral("9999")); }, "PIN"}),
+                [] { return secretFile(QStringLiteral("pin-errado.txt"), QStringLiteral("9999")); },
+                "o PIN do token está errado"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Many archives -------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,12 +389,10 @@ bool loadPkcs11(const QString& uri, const QByteArray& pin, PdfSigner::Key* key, 
     }
     key->key.reset(pinSet ? ENGINE_load_private_key(engine, objectText.constData(), nullptr, nullptr) : nullptr);
     if (!key->key) {
-        const QString why = opensslError();
-        *error = why.contains(QLatin1String("PIN"), Qt::CaseInsensitive) || why.contains(QLatin1String("login"), Qt::CaseInsensitive)
+        opensslError();
+        *error = engineChatter.text().contains(QLatin1String("Login"), Qt::CaseInsensitive)
                      ? QStringLiteral("o PIN do token está errado ou bloqueado")
-                     : QStringLiteral("o token não deu a chave privada de %1 (PIN errado, ou o certificado sem a "
-                                      "sua chave)")
-                           .arg(object);
+                     : QStringLiteral("o token não tem a chave privada de %1").arg(object);
         return false;
     }
     key->chain.reset(sk_X509_new_null());
