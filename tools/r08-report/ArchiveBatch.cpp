@@ -20,6 +20,7 @@
 #include "R08Saving.h"
 #include "ReportRun.h"
 #include "ReportSteps.h"
+#include "Signing.h"
 #include "report/Document.h"
 #include "report/Fonts.h"
 
@@ -149,8 +150,9 @@ QList<double> linesOf(const ReportOptions& options, data::Connection& connection
 
 class FolderRun {
 public:
-    FolderRun(const ReportOptions& options, const ConnectionText& connection, Lines& progress)
-        : m_options(options), m_connection(connection), m_progress(progress) {}
+    FolderRun(const ReportOptions& options, const ConnectionText& connection, Lines& progress,
+              const report::PdfSigner* signer)
+        : m_options(options), m_connection(connection), m_progress(progress), m_signer(signer) {}
 
     Outcome archive(const Day& day, Worker& worker) {
         const QString name = r08::proposedFileName(day.linha, day.data, r08::suffix(r08::Format::Pdf));
@@ -204,6 +206,12 @@ private:
             archive.id.empresa != m_connection.defaultCompany) {
             return QStringLiteral("feito com outros parâmetros");
         }
+        // Signing: a file kept carries this certificate's signature.
+        if (m_signer != nullptr) {
+            if (const QString why = signatureDifference(file, *m_signer); !why.isEmpty()) {
+                return why;
+            }
+        }
         Progress quiet(m_quietStream, false);
         const r08::Verification v = checkArchive(
             archive,
@@ -222,7 +230,7 @@ private:
             const r08::Result result = r08report::generate(generation, tela, forSaving(quiet));
             pages = result.document->pageCount();
             QString error;
-            if (!r08::saveFile(r08::Format::Pdf, result, creator(), file, &error)) {
+            if (!r08::saveFile(r08::Format::Pdf, result, creator(), file, &error, {}, m_signer)) {
                 throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
             }
             return int(kWritten);
@@ -233,35 +241,18 @@ private:
     const ReportOptions& m_options;
     const ConnectionText& m_connection;
     Lines& m_progress;
+    const report::PdfSigner* m_signer;
     QTextStream m_quietStream{stderr};
 };
 
 // --- Many archives checked ----------------------------------------------------------------------
-
-// The files --verificar names: each file as given, each folder's PDFs by name.
-QStringList filesOf(const QStringList& given) {
-    QStringList files;
-    for (const QString& entry : given) {
-        const QFileInfo info(entry);
-        if (info.isDir()) {
-            const QDir dir(entry);
-            for (const QString& name :
-                 dir.entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name)) {
-                files.append(dir.filePath(name));
-            }
-        } else {
-            files.append(entry);
-        }
-    }
-    return files;
-}
 
 enum class Check { Confere, Difere, Ilegivel, Falha };
 
 }  // namespace
 
 int archiveFolder(const ReportOptions& options, const ConnectionText& connection, QTextStream& err,
-                  QIODevice& out) {
+                  QIODevice& out, const report::PdfSigner* signer) {
     if (!out.isOpen()) {
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
@@ -287,7 +278,7 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
             }
         }
         Lines progress(err);
-        FolderRun run(options, connection, progress);
+        FolderRun run(options, connection, progress, signer);
         outcomes.assign(days.size(), Outcome::Falha);
         inParallel(int(days.size()), options.tarefas, connection,
                    [&](int i, Worker& worker) { outcomes[size_t(i)] = run.archive(days[size_t(i)], worker); });
@@ -314,6 +305,23 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
     return count(Outcome::Falha) == 0 ? kWritten : kFailure;
 }
 
+QStringList archivesNamed(const QStringList& given) {
+    QStringList files;
+    for (const QString& entry : given) {
+        const QFileInfo info(entry);
+        if (info.isDir()) {
+            const QDir dir(entry);
+            for (const QString& name :
+                 dir.entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name)) {
+                files.append(dir.filePath(name));
+            }
+        } else {
+            files.append(entry);
+        }
+    }
+    return files;
+}
+
 bool checksMany(const QStringList& files) {
     return files.size() > 1 || (files.size() == 1 && QFileInfo(files.constFirst()).isDir());
 }
@@ -324,7 +332,7 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
     }
-    const QStringList files = filesOf(options.verificar);
+    const QStringList files = archivesNamed(options.verificar);
     std::vector<Check> checks(size_t(files.size()), Check::Falha);
     std::vector<QString> lines(size_t(files.size()));
     std::vector<bool> done(size_t(files.size()), false);
@@ -361,6 +369,12 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
                 return;
             }
             try {
+                // A signed archive's signature is checked before anything else.
+                if (const SignatureAnswer signature = checkSignature(file, options.confianca);
+                    signature.isSigned && signature.code != kWritten) {
+                    finish(i, Check::Difere, QStringLiteral("difere;%1;%2").arg(shown, signature.text));
+                    return;
+                }
                 const Archive archive = readArchive(file);
                 Progress quiet(quietStream, false);
                 const r08::Verification v = checkArchive(

@@ -7,6 +7,9 @@
 
 class QIODevice;
 class QTextStream;
+namespace report {
+class PdfSigner;
+}
 
 // Many archives in one run: the archival PDF of every line and day of a range
 // written into a folder, or many archives checked. N at once (--tarefas), each
@@ -15,9 +18,12 @@ namespace r08report {
 
 // --pasta: one line per file on err as it finishes, then on out
 // "total;gerados=N;mantidos=N;reescritos=N;sem_mapeamento=N;falhas=N". 0 when nothing failed, else 1.
+// With a signer, every file written is signed, and a file is kept only when signed by it.
 int archiveFolder(const ReportOptions& options, const ConnectionText& connection, QTextStream& err,
-                  QIODevice& out);
+                  QIODevice& out, const report::PdfSigner* signer = nullptr);
 
+// The files --verificar names: each file as given, each folder's PDFs by name.
+QStringList archivesNamed(const QStringList& given);
 // True when --verificar names more than one file, or a folder.
 bool checksMany(const QStringList& files);
 // --verificar with several files or a folder: one line per file on out, in the order given

@@ -37,6 +37,10 @@ void verificarValores(const ReportOptions& o) {
         valores::verificarCaminho(QStringLiteral("verificar"), file);
     }
     valores::verificarTexto(QStringLiteral("impressora"), o.impressora);
+    valores::verificarCaminho(QStringLiteral("assinar"), o.assinar);
+    valores::verificarCaminho(QStringLiteral("senha-assinatura"), o.senhaAssinatura);
+    valores::verificarTexto(QStringLiteral("carimbo-tempo"), o.carimboTempo);
+    valores::verificarCaminho(QStringLiteral("confianca"), o.confianca);
 }
 
 }  // namespace
@@ -140,8 +144,13 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
         "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
         "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+        "Com --assinar, cada PDF gravado é assinado (PAdES) com o certificado da empresa; --verificar confere "
+        "antes a assinatura de um PDF assinado, e com --sem-banco só ela: 0 íntegro e confiável, 4 alterado "
+        "ou com bytes depois da assinatura, 5 íntegro mas de certificado não confiável ou não válido na data, 2 "
+        "sem assinatura ou ilegível.\n"
         "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
-        "r08-report --conexao c.txt --verificar arquivo"));
+        "r08-report --conexao c.txt --verificar arquivo; "
+        "r08-report --verificar arquivo.pdf --sem-banco --confianca raizes-icp-brasil.pem"));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption conexao = option(
         QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
@@ -217,9 +226,37 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         QStringLiteral("conciliacao-somente"),
         QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
                        "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
+    const QCommandLineOption assinar = option(
+        QStringLiteral("assinar"),
+        QStringLiteral("Assina cada PDF gravado (--saida ou --pasta) com este certificado: um arquivo PKCS#12 "
+                       "(A1, legível só pelo dono) ou uma URI pkcs11:token=...;object=... (A3). A senha ou o PIN "
+                       "vem de --senha-assinatura ou da variável R08_SENHA_ASSINATURA."),
+        QStringLiteral("CERTIFICADO"));
+    const QCommandLineOption senhaAssinatura = option(
+        QStringLiteral("senha-assinatura"),
+        QStringLiteral("Arquivo com a senha do certificado ou o PIN do token (- entrada padrão, se o texto de "
+                       "conexão não vier dela)."),
+        QStringLiteral("ARQUIVO"));
+    const QCommandLineOption carimboTempo = option(
+        QStringLiteral("carimbo-tempo"),
+        QStringLiteral("Carimba cada assinatura na autoridade de carimbo de tempo (RFC 3161) deste endereço "
+                       "http."),
+        QStringLiteral("URL"));
+    const QCommandLineOption confianca = option(
+        QStringLiteral("confianca"),
+        QStringLiteral("Certificados raiz (PEM) em que --verificar confia, num arquivo ou numa pasta; padrão: os "
+                       "do sistema."),
+        QStringLiteral("ARQUIVO|PASTA"));
+    const QCommandLineOption semBanco = option(
+        QStringLiteral("sem-banco"),
+        QStringLiteral("Com --verificar: confere só a assinatura, sem texto de conexão nem banco. Um arquivo: uma "
+                       "linha ARQUIVO: ...; vários ou uma pasta: valida;ARQUIVO;SIGNATARIO;CNPJ;DATA, "
+                       "alterada;ARQUIVO;..., nao_confiavel;ARQUIVO;... ou ilegivel;ARQUIVO;... e "
+                       "total;validas=N;alteradas=N;nao_confiaveis=N;ilegiveis=N."));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
                        saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
-                       verificar, pasta, de, ate, tarefas});
+                       verificar, pasta, de, ate, tarefas, assinar, senhaAssinatura, carimboTempo, confianca,
+                       semBanco});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -236,7 +273,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     // A batch takes several lines.
     const bool batch = parser.isSet(pasta);
     for (const QCommandLineOption* single :
-         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas}) {
+         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas, &assinar,
+          &senhaAssinatura, &carimboTempo, &confianca}) {
         if (parser.values(*single).size() > 1) {
             throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
         }
@@ -331,6 +369,14 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             }
         }
     }
+    for (const QCommandLineOption* checking : {&confianca, &semBanco}) {
+        if (parser.isSet(*checking) && !parser.isSet(verificar)) {
+            throw UsageError(QStringLiteral("--%1 só vale com --verificar").arg(checking->names().constFirst()));
+        }
+    }
+    if (parser.isSet(semBanco) && parser.isSet(conexao)) {
+        throw UsageError(QStringLiteral("--conexao não vale com --sem-banco, que não usa o banco"));
+    }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
                         int(o.conciliacaoSomente) + int(!o.verificar.isEmpty()) + int(batch);
     if (outputs != 1) {
@@ -347,6 +393,23 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
                                                            : QStringLiteral("pdf");
     if (o.formato != u"pdf" && o.formato != u"xlsx" && o.formato != u"csv") {
         throw UsageError(QStringLiteral("--formato: '%1' não é pdf, xlsx nem csv").arg(parser.value(formato)));
+    }
+    o.assinar = parser.value(assinar);
+    o.senhaAssinatura = parser.value(senhaAssinatura);
+    o.carimboTempo = parser.value(carimboTempo);
+    o.confianca = parser.value(confianca);
+    o.semBanco = parser.isSet(semBanco);
+    if (!o.assinar.isEmpty() && !batch && (o.saida.isEmpty() || o.formato != u"pdf")) {
+        throw UsageError(QStringLiteral("--assinar só vale com --saida de um PDF ou com --pasta"));
+    }
+    for (const QCommandLineOption* signing : {&senhaAssinatura, &carimboTempo}) {
+        if (parser.isSet(*signing) && o.assinar.isEmpty()) {
+            throw UsageError(QStringLiteral("--%1 só vale com --assinar").arg(signing->names().constFirst()));
+        }
+    }
+    if (o.senhaAssinatura == u"-" && o.conexao == u"-") {
+        throw UsageError(QStringLiteral("--senha-assinatura -: a entrada padrão já traz o texto de conexão; "
+                                        "use um arquivo ou R08_SENHA_ASSINATURA"));
     }
     verificarValores(o);
     return o;

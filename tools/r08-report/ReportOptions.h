@@ -21,6 +21,7 @@ enum ExitCode {
     kNoData = 3,      // the line, date and filters have no data
     kDiffers = 4,     // --verificar: the archive no longer matches the database
     kIncompleta = 4,  // --conciliacao-somente: some expected half is not on the map
+    kNaoConfiavel = 5,  // --verificar: the file is intact, but its signer is not trusted (or was not valid then)
     // Standard output's reader went away while SIGPIPE is ignored: the code a shell
     // gives a program that SIGPIPE ended.
     kBrokenPipe = 141,
@@ -57,6 +58,15 @@ struct ReportOptions {
     QList<double> linhas;  // every --linha given, in order
     int tarefas = 0;       // generations or checks at once; 0: one per core
     QString conexao;                  // a file, "-" for standard input; empty: R08_CONEXAO
+    // Signing: every PDF written signed with a PKCS#12 file or a PKCS#11 URI, its passphrase or PIN
+    // from a file ("-": standard input) or R08_SENHA_ASSINATURA, stamped by an RFC 3161 authority.
+    QString assinar;
+    QString senhaAssinatura;
+    QString carimboTempo;
+    // Checking signatures: the PEM trust anchors (a file or a folder; empty: the system's), and
+    // whether the signature alone is checked, with no database.
+    QString confianca;
+    bool semBanco = false;
 
     // Throws UsageError. An empty optional means the help was asked for (text in help).
     static std::optional<ReportOptions> parse(const QStringList& arguments, QString* help);

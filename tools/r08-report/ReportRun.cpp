@@ -22,6 +22,7 @@
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportSteps.h"
+#include "Signing.h"
 #include "report/Document.h"
 #include "report/PrinterOutput.h"
 
@@ -76,15 +77,15 @@ void print(r08::Generation& generation, const r08::Screen& tela, const ReportOpt
     }
 }
 
-// Writes the report in the chosen format through the module's own saving routine.
+// Writes the report in the chosen format through the module's own saving routine (a PDF signed with signer).
 void save(r08::Generation& generation, const r08::Screen& tela, const ReportOptions& options, QIODevice& target,
-          Progress& progress) {
+          Progress& progress, const report::PdfSigner* signer) {
     const r08::Result result = generate(generation, tela, forSaving(progress));
     const int pages = result.document->pageCount();
     QString error;
-    const bool written =
-        r08::save(*r08::formatNamed(options.formato), result, creator(), target, &error,
-                  [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); });
+    const bool written = r08::save(
+        *r08::formatNamed(options.formato), result, creator(), target, &error,
+        [&](int page) { progress.show(QStringLiteral("página %1 de %2…").arg(page + 1).arg(pages)); }, signer);
     if (!written) {
         const QString where = options.saida.isEmpty() || options.saida == u"-" ? QStringLiteral("a saída padrão")
                                                                                : options.saida;
@@ -106,7 +107,7 @@ int withGeneration(int versao, const ConnectionText& text, Action action) {
 }
 
 int runReport(const ReportOptions& options, const ConnectionText& connection, QIODevice& target, QIODevice& out,
-              Progress& progress) {
+              Progress& progress, const report::PdfSigner* signer) {
     return withGeneration(options.versao, connection, [&](r08::Generation& generation) {
         const r08::Screen tela = screenOf(options, generation);
         if (options.conciliacaoSomente) {
@@ -120,7 +121,7 @@ int runReport(const ReportOptions& options, const ConnectionText& connection, QI
             const r08::Result result = generate(generation, tela, layingOut);
             writeOrStop(out, result.record->fingerprint().toLatin1() + '\n');
         } else {
-            save(generation, tela, options, target, progress);
+            save(generation, tela, options, target, progress, signer);
         }
         return int(kWritten);
     });
@@ -128,7 +129,16 @@ int runReport(const ReportOptions& options, const ConnectionText& connection, QI
 
 // Reads an archive, generates the report again with its parameters on its company, and
 // compares the rows read with the archive's evidence and the pages with its pages.
-int verify(const QString& file, ConnectionText connection, QIODevice& out, Progress& progress) {
+int verify(const QString& file, const QString& trustAnchors, ConnectionText connection, QIODevice& out,
+           Progress& progress) {
+    // A signed archive's signature is checked before anything else; only an intact, trusted one goes on.
+    const SignatureAnswer signature = checkSignature(file, trustAnchors);
+    if (signature.isSigned) {
+        writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + signature.text).toUtf8() + '\n');
+        if (signature.code != kWritten) {
+            return signature.code;
+        }
+    }
     Archive archive;
     try {
         archive = readArchive(file);
@@ -175,8 +185,16 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         err << kProgram << e.message() << Qt::endl;
         return kUsage;
     }
+    // The certificate is opened first: a key that cannot sign fails before anything is written.
+    std::shared_ptr<const report::PdfSigner> signer;
+    try {
+        signer = loadSigner(options);
+    } catch (const UsageError& e) {
+        err << kProgram << umaLinha(e.message(), connection.password) << Qt::endl;
+        return kUsage;
+    }
     if (!options.pasta.isEmpty()) {
-        return archiveFolder(options, connection, err, out);
+        return archiveFolder(options, connection, err, out, signer.get());
     }
     if (checksMany(options.verificar)) {
         return verifyMany(options, connection, err, out);
@@ -204,8 +222,8 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         Progress progress(err, showProgress);
         try {
             code = options.verificar.isEmpty()
-                       ? runReport(options, connection, output.device(), out, progress)
-                       : verify(options.verificar.constFirst(), connection, out, progress);
+                       ? runReport(options, connection, output.device(), out, progress, signer.get())
+                       : verify(options.verificar.constFirst(), options.confianca, connection, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;

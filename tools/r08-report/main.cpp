@@ -16,6 +16,7 @@
 #include "TemporaryFiles.h"
 #include "ReportOptions.h"
 #include "ReportRun.h"
+#include "Signing.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ int answer(bool standardOutputOpen) {
                 err << "r08-report: " << message << Qt::endl;
             }
             return code;
+        }
+        // The signature alone needs no database.
+        if (options->semBanco) {
+            return r08report::verifySignaturesOnly(*options, err, out);
         }
         connectionText = r08report::readConnectionText(*options);
     } catch (const r08report::UsageError& e) {

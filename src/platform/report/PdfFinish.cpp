@@ -23,6 +23,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "OutputFile.h"
+#include "PdfSignature.h"
 #include "TemporaryFiles.h"
 #include "report/Fonts.h"
 #include "report/ShapedText.h"
@@ -211,6 +212,52 @@ private:
     std::map<std::string, QPDFObjectHandle> m_first;
 };
 
+// Writes the file as an archival PDF wants it.
+void writeArchival(QPDFWriter& writer) {
+    // PDF/A-1 is PDF 1.4: no object or cross-reference streams.
+    writer.setObjectStreamMode(qpdf_o_disable);
+    // Streams stay as written: the pages compressed, the XMP metadata as plain text
+    // (PDF/A-1 wants it unfiltered).
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+}
+
+// A signature covers the finished bytes: the file is written aside without a name, signed
+// there, then streamed to out, so that out never holds an unsigned file.
+bool writeSigned(QPDF& pdf, const PdfSigner& signer, const QDateTime& time, QIODevice& out, QString* error) {
+    const QPDFObjectHandle signature = signer.addSignatureField(pdf, time);
+    core::UnnamedTemporaryFile file;
+    QFile aside;
+    if (!file.isOpen() || !aside.open(file.descriptor(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+        *error = QStringLiteral("não foi possível criar o arquivo temporário do PDF: %1").arg(file.errorString());
+        return false;
+    }
+    DevicePipeline device(aside);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&device);
+    writeArchival(writer);
+    const qint64 size = aside.size();
+    const std::map<QPDFObjGen, QPDFXRefEntry> written = writer.getWrittenXRefTable();
+    const auto entry = written.find(writer.getRenumberedObjGen(signature.getObjGen()));
+    if (entry == written.end()) {
+        *error = QStringLiteral("o dicionário da assinatura não foi escrito");
+        return false;
+    }
+    if (!signer.signWrittenFile(file.descriptor(), size, entry->second.getOffset(), time, error)) {
+        return false;
+    }
+    // The signed file, to its target a piece at a time.
+    aside.seek(0);
+    QByteArray piece;
+    while (!(piece = aside.read(1 << 20)).isEmpty()) {
+        if (!core::writeWhole(out, piece, error)) {
+            return false;
+        }
+    }
+    return aside.error() == QFileDevice::NoError || (*error = aside.errorString(), false);
+}
+
 // The pages painted as parts, each in a temporary file without a name.
 struct PaintedParts {
     std::vector<std::unique_ptr<core::UnnamedTemporaryFile>> files;
@@ -338,7 +385,8 @@ int pdfWriters(int pages) {
 }
 
 bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
-               QIODevice* out, QString* error, const std::function<void(int page)>& progress, int writers) {
+               QIODevice* out, QString* error, const std::function<void(int page)>& progress, int writers,
+               const PdfSigner* signer) {
     // The painted pages wait in files of their own, without a name, while qpdf reads them as
     // objects: a day's PDF is never held in memory, and no file outlives the process.
     const int pages = document.pageCount();
@@ -370,16 +418,15 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
         if (metadata.archival) {
             matchInfoToXmp(*pdf, metadata);
         }
+        if (signer != nullptr) {
+            return writeSigned(*pdf, *signer, metadata.created.isValid() ? metadata.created
+                                                                         : QDateTime::currentDateTimeUtc(),
+                               *out, error);
+        }
         DevicePipeline device(*out);
         QPDFWriter writer(*pdf);
         writer.setOutputPipeline(&device);
-        // PDF/A-1 is PDF 1.4: no object or cross-reference streams.
-        writer.setObjectStreamMode(qpdf_o_disable);
-        // Streams stay as written: the pages compressed, the XMP metadata as plain text
-        // (PDF/A-1 wants it unfiltered).
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.write();
+        writeArchival(writer);
         return true;
     } catch (const std::exception& e) {
         *error = QString::fromStdString(e.what());

@@ -12,6 +12,8 @@ class QIODevice;
 
 namespace report {
 
+class PdfSigner;
+
 // Paints a part of a document's pages as a PDF of its own (exportPdf); may be
 // called from several threads at once.
 using PaintPdfPart = std::function<bool(QIODevice* out, const PdfPart& part)>;
@@ -28,10 +30,11 @@ using PaintPdfPart = std::function<bool(QIODevice* out, const PdfPart& part)>;
 // they are painted. The finished file streams to out as it is written. False
 // (why in error) when the pages cannot be painted or read, or out cannot be
 // written; out may then hold part of the file, so callers write to a QSaveFile
-// or a buffer.
+// or a buffer. With a signer, the finished file is signed (see PdfSigner) at the
+// metadata's creation time before any of it reaches out.
 bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMetadata& metadata,
                QIODevice* out, QString* error, const std::function<void(int page)>& progress = {},
-               int writers = 0);
+               int writers = 0, const PdfSigner* signer = nullptr);
 
 // The number of writers finishPdf paints a document of so many pages with.
 int pdfWriters(int pages);

@@ -555,6 +555,22 @@ QString pdfText(QPDFObjectHandle value) {
     return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString::fromStdString(value.unparse());
 }
 
+// A page's annotations but its signature fields: a signature is checked on its own, and a signed
+// archive's pages must compare with an unsigned generation's.
+QPDFObjectHandle shownAnnotations(QPDFObjectHandle page) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) {
+        return annotations;
+    }
+    QPDFObjectHandle shown = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle annotation : annotations.aitems()) {
+        if (!annotation.isDictionary() || !annotation.getKey("/FT").isNameAndEquals("/Sig")) {
+            shown.appendItem(annotation);
+        }
+    }
+    return shown.getArrayNItems() == 0 ? QPDFObjectHandle::newNull() : shown;
+}
+
 void readOpened(QPDF& pdf, ShownPdf* out) {
     Canonical canonical;
     std::map<std::string, Font> fonts;
@@ -576,7 +592,7 @@ void readOpened(QPDF& pdf, ShownPdf* out) {
             hash.addData(key);
             hash.addData(canonical.digest(page.getAttribute(key, false)));
         }
-        hash.addData(canonical.digest(page.getObjectHandle().getKey("/Annots")));
+        hash.addData(canonical.digest(shownAnnotations(page.getObjectHandle())));
         for (const char* key : {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"}) {
             hash.addData(key);
             hash.addData(canonical.digest(resources.getKey(key)));

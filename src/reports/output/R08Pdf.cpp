@@ -7,14 +7,15 @@
 namespace r08 {
 
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
-              QIODevice& out, QString* error, const std::function<void(int page)>& progress) {
+              QIODevice& out, QString* error, const std::function<void(int page)>& progress,
+              const report::PdfSigner* signer) {
     report::PdfMetadata metadata = pdfMetadata(id, creator);
     metadata.archival = true;
     return report::finishPdf(
         [&](QIODevice* pages, const report::PdfPart& part) {
             return report::exportPdf(document, pages, metadata, part);
         },
-        document, metadata, &out, error, progress);
+        document, metadata, &out, error, progress, 0, signer);
 }
 
 }  // namespace r08

@@ -41,10 +41,10 @@ QList<std::pair<Format, QString>> formatFilters() {
 }
 
 bool save(Format format, const Result& result, const QString& creator, QIODevice& out, QString* error,
-          const std::function<void(int page)>& progress) {
+          const std::function<void(int page)>& progress, const report::PdfSigner* signer) {
     switch (format) {
         case Format::Pdf:
-            return writePdf(*result.document, result.identification, creator, out, error, progress);
+            return writePdf(*result.document, result.identification, creator, out, error, progress, signer);
         case Format::Workbook:
             return writeWorkbook(*result.record, result.identification, creator, out, error);
         case Format::Csv:
@@ -54,9 +54,10 @@ bool save(Format format, const Result& result, const QString& creator, QIODevice
 }
 
 bool saveFile(Format format, const Result& result, const QString& creator, const QString& fileName,
-              QString* error, const std::function<void(int page)>& progress) {
+              QString* error, const std::function<void(int page)>& progress, const report::PdfSigner* signer) {
     return core::OutputFile::write(
-        fileName, [&](QIODevice& out, QString* why) { return save(format, result, creator, out, why, progress); },
+        fileName,
+        [&](QIODevice& out, QString* why) { return save(format, result, creator, out, why, progress, signer); },
         error);
 }
 

@@ -11,6 +11,7 @@
 class QIODevice;
 namespace report {
 class Document;
+class PdfSigner;
 }
 
 namespace r08 {
@@ -32,15 +33,18 @@ QList<std::pair<Format, QString>> formatFilters();
 // same identification (the PDF in its metadata, the workbook on its "Parâmetros"
 // sheet). creator names the program. False (why in error) when out cannot be
 // written; nothing here reads the database or lays the report out again.
+// With a signer, a PDF is signed with it (other formats are not signed).
 bool save(Format format, const Result& result, const QString& creator, QIODevice& out, QString* error,
-          const std::function<void(int page)>& progress = {});
+          const std::function<void(int page)>& progress = {}, const report::PdfSigner* signer = nullptr);
 // The same into a file, written aside and named once complete.
 bool saveFile(Format format, const Result& result, const QString& creator, const QString& fileName,
-              QString* error, const std::function<void(int page)>& progress = {});
+              QString* error, const std::function<void(int page)>& progress = {},
+              const report::PdfSigner* signer = nullptr);
 
 // The writers, each in a file of its own.
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
-              QIODevice& out, QString* error, const std::function<void(int page)>& progress = {});
+              QIODevice& out, QString* error, const std::function<void(int page)>& progress = {},
+              const report::PdfSigner* signer = nullptr);
 bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
                    QString* error);
 bool writeCsv(const R08Record& record, const Identification& id, QIODevice& out, QString* error);
