@@ -16,7 +16,15 @@ bool OutputTarget::open(const QString& saida, QString* message) {
         }
         return true;
     }
-    m_buffer.open(QIODevice::WriteOnly);
+    if (saida == u"-") {
+        QString why;
+        if (!m_standardOutput.open(&why)) {
+            *message = QStringLiteral("não foi possível gravar a saída padrão: %1").arg(why);
+            return false;
+        }
+        return true;
+    }
+    m_nowhere.open(QIODevice::WriteOnly);
     return true;
 }
 
@@ -24,7 +32,7 @@ QIODevice& OutputTarget::device() {
     if (m_file) {
         return m_file->device();
     }
-    return m_buffer;
+    return m_saida == u"-" ? m_standardOutput.device() : m_nowhere;
 }
 
 int OutputTarget::finish(QIODevice& out, QString* message) {
@@ -36,7 +44,15 @@ int OutputTarget::finish(QIODevice& out, QString* message) {
         }
         return kWritten;
     }
-    return m_saida == u"-" ? writeStandardOutput(out, m_buffer.data(), message) : kWritten;
+    if (m_saida != u"-") {
+        return kWritten;
+    }
+    int code = kWritten;
+    m_standardOutput.sendEach([&](const QByteArray& piece) {
+        code = writeStandardOutput(out, piece, message);
+        return code == kWritten;
+    });
+    return code;
 }
 
 }  // namespace r08report

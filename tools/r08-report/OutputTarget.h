@@ -14,8 +14,8 @@ namespace r08report {
 // Where --saida writes: a file through the module's one way of writing files
 // (core::OutputFile: a regular file appears whole or not at all, a pipe or a
 // device is written into and never replaced), or standard output ("-"), which
-// receives the output once it is complete. Without --saida the output is kept in
-// memory and goes nowhere.
+// receives the output once it is complete (held meanwhile in a file without a
+// name). Without --saida the output goes nowhere.
 class OutputTarget {
 public:
     // Opens the target now, so that one that cannot be written fails before any database work
@@ -32,7 +32,8 @@ public:
 private:
     QString m_saida;
     std::unique_ptr<core::OutputFile> m_file;
-    QBuffer m_buffer;  // what goes to standard output
+    core::Spool m_standardOutput;  // what goes to standard output
+    QBuffer m_nowhere;             // without --saida
 };
 
 }  // namespace r08report

@@ -79,6 +79,39 @@ bool writeWhole(QIODevice& out, const QByteArray& bytes, QString* error) {
     return true;
 }
 
+bool Spool::open(QString* error) {
+    clear();
+    m_temporary = std::make_unique<UnnamedTemporaryFile>();
+    if (!m_temporary->isOpen()) {
+        *error = m_temporary->errorString();
+        m_temporary.reset();
+        return false;
+    }
+    // Unbuffered: a write that fails (a full temporary folder) says why at once.
+    m_file.open(m_temporary->descriptor(), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                QFileDevice::DontCloseHandle);
+    return true;
+}
+
+bool Spool::sendEach(const std::function<bool(const QByteArray& piece)>& send) {
+    constexpr qint64 kPiece = 1 << 20;
+    if (!m_file.isOpen() || !m_file.seek(0)) {
+        return false;
+    }
+    while (!m_file.atEnd()) {
+        const QByteArray piece = m_file.read(kPiece);
+        if (piece.isEmpty() || !send(piece)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Spool::clear() {
+    m_file.close();
+    m_temporary.reset();
+}
+
 OutputFile::OutputFile(QString path) : m_path(std::move(path)) {}
 
 OutputFile::~OutputFile() {
@@ -95,7 +128,10 @@ bool OutputFile::open(QString* error) {
         }
         m_node = std::make_unique<QFile>();
         m_node->open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
-        m_buffer.open(QIODevice::WriteOnly);
+        if (!m_spool.open(error)) {
+            m_node.reset();
+            return false;
+        }
         return true;
     }
     m_file = std::make_unique<QSaveFile>(m_path);
@@ -112,7 +148,7 @@ QIODevice& OutputFile::device() {
     if (m_file) {
         return *m_file;
     }
-    return m_buffer;
+    return m_spool.device();
 }
 
 bool OutputFile::commit(QString* error) {
@@ -129,10 +165,10 @@ bool OutputFile::commit(QString* error) {
         return false;
     }
     int failure = 0;
-    const bool written = writeAll(int(m_node->handle()), m_buffer.data(), &failure);
+    const int fd = int(m_node->handle());
+    const bool written = m_spool.sendEach([&](const QByteArray& piece) { return writeAll(fd, piece, &failure); });
     m_node.reset();
-    m_buffer.close();
-    m_buffer.setData(QByteArray());
+    m_spool.clear();
     if (!written) {
         *error = failure == EPIPE ? QStringLiteral("o leitor fechou antes do fim; o que recebeu está incompleto (%1)")
                                         .arg(systemError(failure))
@@ -148,7 +184,7 @@ void OutputFile::cancel() {
         m_file.reset();
     }
     m_node.reset();
-    m_buffer.close();
+    m_spool.clear();
 }
 
 bool OutputFile::write(const QString& path, const std::function<bool(QIODevice& out, QString* error)>& writer,
