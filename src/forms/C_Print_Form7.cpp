@@ -101,10 +101,12 @@ void TCF_Print_Form7::FormCreate() {
 }
 
 void TCF_Print_Form7::guardedClick(const TNotifyEvent& handler, QObject* sender) {
-    // Leave the field being edited first, so that its exit handling (reading a typed
-    // list, a range check) runs before the report does.
+    // Leave the field being edited first, so that its exit handling (a range check)
+    // runs before the report does; a list keeps its label (see focusTakenByClick).
     if (QWidget* focused = focusWidget()) {
+        m_focusTakenByClick = true;
         focused->clearFocus();
+        m_focusTakenByClick = false;
     }
     if (BotaoClicado) {
         return;  // a second click while the first still runs: silently refused
