@@ -344,7 +344,7 @@ TEST_F(PreviewTest, EscInTheFindBoxClearsTheSearchAndGivesThePagesTheKeyboard) {
     finish();
     QLineEdit& find = *m_window->edtLocaliza;
     find.setFocus(Qt::ShortcutFocusReason);
-    QTest::keyClicks(&find, QStringLiteral("resumo"));
+    QTest::keyClicks(&find, QStringLiteral("meias carcacas na camara"));
     QTest::keyClick(&find, Qt::Key_Return);
     ASSERT_GE(viewer().currentHighlight(), 0);
     QTest::keyClick(&find, Qt::Key_Escape);

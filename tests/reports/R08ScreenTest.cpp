@@ -310,11 +310,12 @@ TEST_F(R08ScreenTest, AnAcceleratorLeavesTheFocusAndTheStatusLabelsWhereTheyAre)
     window->setDataAbate(kDay);
     window->edtLote->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window->edtLote, QStringLiteral("999"));
-    ASSERT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
+    ASSERT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
     ui::CloseDialogHelper closeAny({}, QDialog::Rejected);
-    QTest::keyClick(window.get(), Qt::Key_V, Qt::AltModifier);
-    EXPECT_FALSE(messages.messages().isEmpty());  // no mapping for lot 999
-    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
+    QTest::keyClick(window->edtLote, Qt::Key_V, Qt::AltModifier);
+    // The accelerator clicks a moment later; there is no mapping for lot 999.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.messages().isEmpty(); }, 5000));
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
     // Left, the filled list empties its label.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
