@@ -316,6 +316,7 @@ TEST_F(R08ScreenTest, AnAcceleratorLeavesTheFocusAndTheStatusLabelsWhereTheyAre)
     // The accelerator clicks a moment later; there is no mapping for lot 999.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.messages().isEmpty(); }, 5000));
     EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(QApplication::focusWidget(), window->edtLote);
     // Left, the filled list empties its label.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
