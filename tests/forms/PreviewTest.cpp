@@ -437,6 +437,17 @@ TEST_F(PreviewTest, OutlineHasANodePerChamberWithItsPagesAndLeadsToThem) {
     EXPECT_EQ(viewer().absolutePageNo(), outline[1].lastPage + 1);
 }
 
+TEST_F(PreviewTest, TheIndexShowsEachChambersCaptionWhole) {
+    finish();
+    QApplication::processEvents();
+    QTreeWidget& tree = *m_window->tvIndice;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QString caption = tree.topLevelItem(i)->text(0);
+        EXPECT_LE(tree.fontMetrics().horizontalAdvance(caption) + tree.indentation(), tree.viewport()->width())
+            << caption.toStdString();
+    }
+}
+
 TEST_F(PreviewTest, ThumbnailsDrawOnlyWhatIsSeenOfThePagesAlreadyLaidOut) {
     report::ThumbnailView& strip = *m_window->lvMiniaturas;
     m_window->pcNavegacao->setCurrentWidget(&strip);
