@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -101,10 +102,13 @@ void TCF_Print_Form7::FormCreate() {
 }
 
 void TCF_Print_Form7::guardedClick(const TNotifyEvent& handler, QObject* sender) {
-    // Leave the field being edited first, so that its exit handling (reading a typed
-    // list, a range check) runs before the report does.
-    if (QWidget* focused = focusWidget()) {
+    // Leave the field being edited first, so that its exit handling (a range check)
+    // runs before the report does; a list keeps its label (see focusTakenByClick).
+    const QPointer<QWidget> focused = focusWidget();
+    if (focused) {
+        m_focusTakenByClick = true;
         focused->clearFocus();
+        m_focusTakenByClick = false;
     }
     if (BotaoClicado) {
         return;  // a second click while the first still runs: silently refused
@@ -116,6 +120,10 @@ void TCF_Print_Form7::guardedClick(const TNotifyEvent& handler, QObject* sender)
         }
     });
     BotaoClicado = false;
+    // The focus goes back where it was, unless the handler put it elsewhere (a field in error).
+    if (focused && !focusWidget() && focused->isVisible()) {
+        focused->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TCF_Print_Form7::runHandler(const std::function<void()>& handler) {

@@ -80,9 +80,14 @@ protected:
     // Runs an event handler: an error ends in the error box and the window stays
     // usable; EAbort ends it quietly.
     void runHandler(const std::function<void()>& handler);
+    // True while a View or Print click takes the focus from the field being edited
+    // so that its value is read: the field is not being left by the user.
+    bool focusTakenByClick() const { return m_focusTakenByClick; }
 
 private:
     void guardedClick(const TNotifyEvent& handler, QObject* sender);
+
+    bool m_focusTakenByClick = false;
 
     QPrintDialog* m_printDialog = nullptr;
 };

@@ -11,11 +11,15 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -42,6 +46,22 @@
 TCF_Preview7* CF_Preview7 = nullptr;
 
 namespace {
+
+// The file dialog's dates in the host's language (the process's default locale, Brazilian
+// Portuguese on the plant's machines) instead of the system's, which may be unset ("18 Dec").
+class LocalDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kDateColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kDateColumn) {
+            return QLocale().toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 QFrame* panel(const QString& name, QWidget* parent, QFrame::Shadow shadow) {
     auto* p = new QFrame(parent);
@@ -281,6 +301,7 @@ TCF_Preview7::TCF_Preview7(QWidget* parent) : QDialog(parent) {
     connect(ppViewer1, &report::Viewer::statusChanged, this, &TCF_Preview7::ppViewer1StatusChange);
     connect(ppViewer1, &report::Viewer::generationFailed, this, &TCF_Preview7::ppViewer1GenerationFailed);
     connect(ppViewer1, &report::Viewer::pagesLaidOut, this, &TCF_Preview7::searchNewPages);
+    connect(ppViewer1, &report::Viewer::pagesLaidOut, this, &TCF_Preview7::widenIndex);
     connect(ppViewer1, &report::Viewer::zoomStepRequested, this, &TCF_Preview7::zoomStep);
     connect(ppViewer1, &report::Viewer::documentChanged, this, [this] {
         m_search.setQuery(m_search.query());
@@ -335,14 +356,28 @@ void TCF_Preview7::buildFindGroup() {
     row->addWidget(lblLocaliza);
     connect(B_LocalizaAnterior, &QToolButton::clicked, this, [this] { edtLocalizaFind(-1); });
     connect(B_LocalizaProxima, &QToolButton::clicked, this, [this] { edtLocalizaFind(1); });
-    connect(edtLocaliza, &QLineEdit::textEdited, this, [this] {
-        // A new text is searched on the next Enter or F3.
-        m_search.setQuery(QString());
-        m_hit = -1;
-        m_seeking = false;
-        ppViewer1->setHighlights({}, -1);
-        showSearchState();
-    });
+    // A new text is searched on the next Enter or F3.
+    connect(edtLocaliza, &QLineEdit::textEdited, this, &TCF_Preview7::clearSearch);
+}
+
+void TCF_Preview7::widenIndex() {
+    // The Índice widens to show each chamber's caption whole, up to a third of the window.
+    QList<int> sizes = splPaginas->sizes();
+    const int tabMargins = pcNavegacao->width() - tvIndice->width();
+    const int wanted = std::min(tvIndice->wholeCaptionsWidth() + tabMargins, width() / 3);
+    if (sizes.size() == 2 && sizes[0] < wanted) {
+        sizes[1] -= wanted - sizes[0];
+        sizes[0] = wanted;
+        splPaginas->setSizes(sizes);
+    }
+}
+
+void TCF_Preview7::clearSearch() {
+    m_search.setQuery(QString());
+    m_hit = -1;
+    m_seeking = false;
+    ppViewer1->setHighlights({}, -1);
+    showSearchState();
 }
 
 void TCF_Preview7::buildNavigation(QWidget* parent) {
@@ -395,6 +430,10 @@ void TCF_Preview7::FormShow() {
 
 bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == NumEdit1 || watched == edtLocaliza) && event->type() == QEvent::ShortcutOverride) {
+        if (watched == edtLocaliza && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();  // Esc ends the search, not the preview
+            return true;
+        }
         // The window's short-cuts win over the edit boxes' own (Ctrl+Z is not undo here).
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : actions()) {
@@ -411,6 +450,13 @@ bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
             edtLocalizaFind(back ? -1 : 1);
             return true;
         }
+        if (key->key() == Qt::Key_Escape) {
+            // The search is cleared and the pages take the keyboard.
+            edtLocaliza->clear();
+            clearSearch();
+            ppViewer1->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         // After a search the pages still turn from the find box: the keys a one-line box has no use for.
         const bool ctrl = key->modifiers() & Qt::ControlModifier;
         const bool turnsPages = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown ||
@@ -423,6 +469,14 @@ bool TCF_Preview7::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == NumEdit1) {
         switch (event->type()) {
+            case QEvent::Drop:
+                // A text dropped on the box outside editing is read as the page at once.
+                QTimer::singleShot(0, this, [this] {
+                    if (!NumEdit1->hasFocus()) {
+                        NumEdit1Exit();
+                    }
+                });
+                break;
             case QEvent::FocusIn: {
                 // Entering the box: the window's first activation counts, coming back
                 // to the window (after a message box, say) does not.
@@ -499,17 +553,20 @@ void TCF_Preview7::Irparapgina1Click() {
 }
 
 void TCF_Preview7::NumEdit1Exit() {
-    // The value's shortest decimal text (regional separator), read back as a whole number.
-    QLocale regional;
-    regional.setNumberOptions(QLocale::OmitGroupSeparator);
-    const QString text = regional.toString(NumEdit1->Value(), 'g', 15);
-    bool ok = false;
-    const int page = text.toInt(&ok);
-    if (!ok) {
-        // Named as typed (a long number reads as 1E+20), then the box shows the page again.
-        const QString typed = NumEdit1->text();
+    // Only a page number goes to the viewer. Anything else typed, pasted or dropped is
+    // named as it stands (a long number reads as 1E+20) and the box shows the page on
+    // screen again: the box never shows another number than the page shown.
+    const QString typed = NumEdit1->text();
+    QString digits = typed.trimmed();
+    digits.remove(QLocale().groupSeparator());
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]{1,9}$"));
+    const bool isWhole = whole.match(digits).hasMatch();
+    const int page = isWhole ? digits.toInt() : 0;
+    if (page < 1) {
         NumEdit1->setValue(ppViewer1->absolutePageNo());
-        ui::showError(QStringLiteral("Página: '%1' não é um valor inteiro válido").arg(typed), this);
+        ui::showError(isWhole ? QStringLiteral("Página: '%1' não é uma página do relatório").arg(typed)
+                              : QStringLiteral("Página: '%1' não é um valor inteiro válido").arg(typed),
+                      this);
         return;
     }
     ppViewer1->gotoPage(page);
@@ -607,9 +664,15 @@ QString TCF_Preview7::chooseSaveFileName(QWidget* parent, const QString& suggest
     for (const SaveOffer::Format& format : offer.formats) {
         filters.append(format.filter);
     }
-    QString filter = filters.constFirst();
-    QString name = QFileDialog::getSaveFileName(parent, QStringLiteral("Salvar como"), suggested,
-                                                filters.join(QStringLiteral(";;")), &filter);
+    QFileDialog dialog(parent, QStringLiteral("Salvar como"), suggested, filters.join(QStringLiteral(";;")));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new LocalDates(&dialog));
+    dialog.selectNameFilter(filters.constFirst());
+    QString name = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                       ? dialog.selectedFiles().constFirst()
+                       : QString();
+    const QString filter = dialog.selectedNameFilter();
     if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty()) {
         name += u'.' + offer.formats.at(std::max(0, int(filters.indexOf(filter)))).suffix;
     }

@@ -141,6 +141,9 @@ private:
     // the user why not (what: the verb in the message).
     bool pagesReadyFor(const QString& what);
     void searchNewPages();
+    // No search: no query, no hit marked.
+    void clearSearch();
+    void widenIndex();
     void showSearchState();
     void ppViewer1GenerationFailed(const QString& message);
     // A generation that lost its database session closes the window.

@@ -40,8 +40,11 @@ public:
         o.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         painter->fillRect(option.rect, colors.background.isValid() ? colors.background
                                                                    : option.palette.color(QPalette::Base));
-        o.palette.setColor(QPalette::Text, colors.font);
-        o.palette.setColor(QPalette::WindowText, colors.font);
+        // The tick keeps its own colours: white on the highlighted row it would fade into its box.
+        const bool tick = index.column() == TF_PesquisaGlobal7Report::grdColunSelecionado;
+        o.palette.setColor(QPalette::Text, tick ? QColor(Qt::black) : colors.font);
+        o.palette.setColor(QPalette::WindowText, tick ? QColor(Qt::black) : colors.font);
+        o.palette.setColor(QPalette::Base, Qt::white);
         QStyledItemDelegate::paint(painter, o, index);
     }
 
@@ -197,13 +200,26 @@ std::optional<QStringList> TF_PesquisaGlobal7Report::Open() {
             DataSource1->setColumnTitle(grdColunSelecionado, QString());
         }
 
-        // More than three fields: each column as wide as its contents; otherwise they share the width.
+        // More than three fields: each column as wide as its contents. Otherwise they fill
+        // the width: each fits its heading and values, and the widest takes the rest.
         QHeaderView* header = cxGrid1->horizontalHeader();
         m_stretched = m <= 3;
         if (m_stretched) {
-            header->setSectionResizeMode(QHeaderView::Stretch);
-            header->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
+            header->setSectionResizeMode(QHeaderView::Interactive);
+            cxGrid1->resizeColumnsToContents();
             header->resizeSection(grdColunSelecionado, 41);
+            int widest = -1;
+            for (int c = 1; c < grdAtivo; ++c) {
+                if (!cxGrid1->isColumnHidden(c) &&
+                    (widest < 0 || header->sectionSize(c) > header->sectionSize(widest))) {
+                    widest = c;
+                }
+            }
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(grdColunSelecionado, QHeaderView::Fixed);
+            if (widest > 0) {
+                header->setSectionResizeMode(widest, QHeaderView::Stretch);
+            }
         } else {
             header->setSectionResizeMode(QHeaderView::Interactive);
             cxGrid1->resizeColumnsToContents();

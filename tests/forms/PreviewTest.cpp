@@ -88,10 +88,6 @@ TEST_F(PreviewTest, PageBoxGoesToTypedPages) {
     typePage(QStringLiteral("3"));
     EXPECT_EQ(viewer().absolutePageNo(), 3);
 
-    typePage(QStringLiteral("0"));  // ignored by the viewer; the box keeps its text
-    EXPECT_EQ(viewer().absolutePageNo(), 3);
-    EXPECT_EQ(pageBox().text(), QStringLiteral("0"));
-
     typePage(QStringLiteral("9999"));
     EXPECT_EQ(viewer().absolutePageNo(), viewer().pageCount());
     EXPECT_EQ(pageBox().Value(), viewer().pageCount());
@@ -178,6 +174,16 @@ TEST_F(PreviewTest, ClickedPagesTakeThePageKeys) {
             EXPECT_EQ(v.position, step.position);
         }
     }
+    // Page Up from the bottom stops where Page Down from the top does, and last at the top edge.
+    const int step = 10 * viewer().verticalState().increment;
+    QTest::keyClick(&viewer(), Qt::Key_End);
+    for (int presses = 0; presses < 100 && viewer().verticalState().position > 0; ++presses) {
+        QTest::keyClick(&viewer(), Qt::Key_PageUp);
+        EXPECT_EQ(viewer().verticalState().position % step, 0);
+    }
+    EXPECT_EQ(viewer().verticalState().position, 0);
+    EXPECT_EQ(viewer().absolutePageNo(), 1);
+
     const int x = viewer().horizontalState().position;
     m_window->AdrockComboBox1->setCurrentText(QStringLiteral("250%"));
     QTest::mouseClick(pages, Qt::LeftButton, {}, pages->rect().center());
@@ -297,24 +303,59 @@ TEST_F(PreviewTest, TheSaveDialogIsInPortuguese) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Cancelar"))) << texts.join(u'|').toStdString();
 }
 
-TEST_F(PreviewTest, APageThatIsNoWholeNumberIsNamedAsTypedAndTheBoxShowsThePageAgain) {
+TEST_F(PreviewTest, AnythingButAPageNumberIsNamedAsTypedAndTheBoxShowsThePageAgain) {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     finish();
-    // Pasted (the key filter lets no decimal separator in), or too long for a page number.
-    for (const QString& typed : {QStringLiteral("2,5"), QStringLiteral("99999999999999999999")}) {
+    typePage(QStringLiteral("3"));
+    const QString noWholeNumber = QStringLiteral("Página: '%1' não é um valor inteiro válido");
+    const QString noPage = QStringLiteral("Página: '%1' não é uma página do relatório");
+    // Pasted (the key filter lets neither letters nor the decimal separator in), too
+    // long for a page number, or no page; left with Enter or with Tab.
+    const struct {
+        QString typed;
+        Qt::Key leaving;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("2,5"), Qt::Key_Return, noWholeNumber},
+        {QStringLiteral("99999999999999999999"), Qt::Key_Return, noWholeNumber},
+        {QStringLiteral("abc"), Qt::Key_Tab, noWholeNumber},
+        {QStringLiteral("abc"), Qt::Key_Return, noWholeNumber},
+        {QStringLiteral("0"), Qt::Key_Tab, noPage},
+        {QStringLiteral("-2"), Qt::Key_Return, noPage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         m_messages.clear();
         pageBox().setFocus();
-        pageBox().setText(typed);
-        QTest::keyClick(&pageBox(), Qt::Key_Return);
+        pageBox().setText(c.typed);
+        QTest::keyClick(&pageBox(), c.leaving);
         ASSERT_EQ(m_messages.messages().size(), 1);
-        EXPECT_EQ(m_messages.messages().at(0).text,
-                  QStringLiteral("Página: '%1' não é um valor inteiro válido").arg(typed));
-        EXPECT_EQ(viewer().absolutePageNo(), 1);
-        EXPECT_EQ(pageBox().text(), QStringLiteral("1"));
+        EXPECT_EQ(m_messages.messages().at(0).text, c.message.arg(c.typed));
+        EXPECT_EQ(viewer().absolutePageNo(), 3);
+        EXPECT_EQ(pageBox().text(), QStringLiteral("3"));
+        EXPECT_EQ(pageBox().Value(), 3);
         EXPECT_TRUE(m_window->isVisible());
     }
     QLocale::setDefault(saved);
+}
+
+TEST_F(PreviewTest, EscInTheFindBoxClearsTheSearchAndGivesThePagesTheKeyboard) {
+    finish();
+    QLineEdit& find = *m_window->edtLocaliza;
+    find.setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClicks(&find, QStringLiteral("meias carcacas na camara"));
+    QTest::keyClick(&find, Qt::Key_Return);
+    ASSERT_GE(viewer().currentHighlight(), 0);
+    QTest::keyClick(&find, Qt::Key_Escape);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(find.text().isEmpty());
+    EXPECT_TRUE(m_window->lblLocaliza->text().isEmpty());
+    EXPECT_EQ(viewer().currentHighlight(), -1);
+    EXPECT_EQ(QApplication::focusWidget(), &viewer());
+    // On the pages Esc closes the preview, as anywhere else in the window.
+    QTest::keyClick(&viewer(), Qt::Key_Escape);
+    EXPECT_FALSE(m_window->isVisible());
 }
 
 TEST_F(PreviewTest, FocusAndCtrlASelectThePageBoxText) {
@@ -394,6 +435,17 @@ TEST_F(PreviewTest, OutlineHasANodePerChamberWithItsPagesAndLeadsToThem) {
     node->setExpanded(true);
     clickItem(tree, node->child(node->childCount() - 1));
     EXPECT_EQ(viewer().absolutePageNo(), outline[1].lastPage + 1);
+}
+
+TEST_F(PreviewTest, TheIndexShowsEachChambersCaptionWhole) {
+    finish();
+    QApplication::processEvents();
+    QTreeWidget& tree = *m_window->tvIndice;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+        const QString caption = tree.topLevelItem(i)->text(0);
+        EXPECT_LE(tree.fontMetrics().horizontalAdvance(caption) + tree.indentation(), tree.viewport()->width())
+            << caption.toStdString();
+    }
 }
 
 TEST_F(PreviewTest, ThumbnailsDrawOnlyWhatIsSeenOfThePagesAlreadyLaidOut) {

@@ -86,11 +86,12 @@ TEST_F(PrintFormTest, ExitHandlingOfTheFocusedFieldRunsBeforeTheHandler) {
         const char* exit;
     } cases[] = {{codes, "exit codes"}, {name, "exit name"}};
     for (const auto& c : cases) {
+        c.field->setFocus(Qt::OtherFocusReason);  // leaving the field of the case before
         log.clear();
-        c.field->setFocus(Qt::OtherFocusReason);
         QTest::keyClicks(c.field, QStringLiteral("12"));
         form.B_Visualiza->click();
         EXPECT_EQ(log, QStringList({QLatin1String(c.exit), QStringLiteral("view")}));
+        EXPECT_EQ(QApplication::focusWidget(), c.field);  // the focus goes back where it was
     }
 }
 

@@ -328,6 +328,7 @@ struct PdfReading {
     QStringList words;
     QStringList bookmarks;
     QStringList fonts;
+    bool subsetsNamed = true;
     QString producer;
     bool archivalMarks = false;
     int pictures = 0;
@@ -361,7 +362,13 @@ PdfReading read(const QString& pdf) {
     // pdffonts: name, type, encoding, embedded, subset, unicode, object: all but the object.
     for (const QString& line :
          pdftext::run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2)) {
-        r.fonts << line.section(QRegularExpression(QStringLiteral("\\s+")), 0, -3);
+        // Named as a subset (a six-letter tag and "+") and read as one ("sub yes"); the tag is
+        // left out of the comparison: it is drawn from the subset, which the parts' glyph page widens.
+        static const QRegularExpression subset(
+            QStringLiteral("^[A-Z]{6}\\+\\S+\\s.*\\syes\\s+yes\\s+yes\\s+\\d+\\s+\\d+$"));
+        r.subsetsNamed = r.subsetsNamed && subset.match(line).hasMatch();
+        r.fonts << line.section(QRegularExpression(QStringLiteral("\\s+")), 0, -3).remove(
+                       QRegularExpression(QStringLiteral("^[A-Z]{6}\\+")));
     }
     r.producer = pdftext::run(QStringLiteral("pdfinfo"), {pdf}).section(QStringLiteral("Producer:"), 1).section(u'\n', 0, 0);
     const QString meta = pdftext::run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
@@ -409,6 +416,7 @@ TEST_F(DevicesTest, PagesPaintedByManyWritersAtOnceReadAsOneWritersPages) {
     ASSERT_TRUE(one.archivalMarks);
     ASSERT_TRUE(one.sound);
     EXPECT_EQ(one.pictures, 1);
+    EXPECT_TRUE(one.subsetsNamed);
     // Two, three, and as many writers as pages (one page each).
     for (const int writers : {2, 3, s_doc->pageCount()}) {
         SCOPED_TRACE(writers);
@@ -417,6 +425,7 @@ TEST_F(DevicesTest, PagesPaintedByManyWritersAtOnceReadAsOneWritersPages) {
         EXPECT_EQ(many.words, one.words);
         EXPECT_EQ(many.bookmarks, one.bookmarks);
         EXPECT_EQ(many.fonts, one.fonts);  // each font once
+        EXPECT_TRUE(many.subsetsNamed);
         EXPECT_EQ(many.pictures, 1);       // the logo once
         EXPECT_EQ(many.producer, one.producer);
         EXPECT_TRUE(many.archivalMarks);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <set>
 
 #include <QDate>
 
@@ -12,6 +13,7 @@
 #include "GTestQt.h"
 #include "R08Layout.h"
 #include "ReportBuilder.h"
+#include "report/PageCheck.h"
 #include "report/ReportItems.h"
 
 namespace {
@@ -88,7 +90,7 @@ protected:
             legend.push_back({QStringLiteral("%1 - Anomalia %1").arg(9501 + i)});
         }
         auto* anomalies = t.data({"DESCRICAO"}, std::move(legend));
-        auto* lots = t.data({"LOTE"}, {{1}, {2}});
+        lots = t.data({"LOTE"}, {{1}, {2}});
         r08layout::build(t.report, {master, halvesData, destinations, summaryData, lots, anomalies},
                          GetParam().variant);
         conciliacao = t.data(r08layout::kConciliacaoFields, {});
@@ -125,6 +127,7 @@ protected:
     }
 
     TestReport t;
+    MemoryPipeline* lots = nullptr;
     MemoryPipeline* conciliacao = nullptr;
 };
 
@@ -205,6 +208,39 @@ TEST_P(R08Layout, TheReconciliationOfACompleteDayPrintsItsCountsUnderItsOwnEntry
         testreport::firstRun(*doc, QStringLiteral("Conciliação"), &page);
         EXPECT_EQ(entry.page, page);
         EXPECT_EQ(doc->outline()[doc->outline().size() - 2].caption, QStringLiteral("Resumo"));
+    }
+}
+
+// The lot grid of a chamber whose lots all have so many digits: every number whole
+// in its cell, apart from its neighbours, in rows of 20 (version 7) or 8 (version 6).
+TEST_P(R08Layout, TheLotGridGivesItsCellsTheWidthOfItsWidestNumber) {
+    struct Case {
+        int digits;
+        int lots;
+        int rowsV7;
+        int rowsV6;
+    };
+    build(2, {}, 1, 1);
+    for (const Case& c : {Case{1, 1, 1, 1}, Case{1, 20, 1, 3}, Case{1, 21, 2, 3}, Case{5, 1, 1, 1},
+                          Case{5, 20, 1, 3}, Case{5, 21, 2, 3}, Case{6, 1, 1, 1}, Case{6, 20, 1, 3},
+                          Case{6, 21, 2, 3}}) {
+        SCOPED_TRACE(QStringLiteral("%1 lots of %2 digits").arg(c.lots).arg(c.digits).toStdString());
+        const QString number = QString(c.digits, u'9');
+        lots->setRows(std::vector<QList<QVariant>>(size_t(c.lots), QList<QVariant>{number.toInt()}));
+        const auto doc = t.layout();
+        std::set<double> rows;
+        int printed = 0;
+        for (const TextRun* run : doc->texts(0)) {
+            if (run->text == number) {
+                ++printed;
+                rows.insert(run->pos.y());
+            }
+        }
+        EXPECT_EQ(printed, c.lots);
+        EXPECT_EQ(int(rows.size()), GetParam().variant.lotColumns == 20 ? c.rowsV7 : c.rowsV6);
+        for (const PageFault& fault : checkPages(*doc)) {
+            ADD_FAILURE() << describe(fault).toStdString();
+        }
     }
 }
 

@@ -307,6 +307,35 @@ TEST_F(R08ScreenTest, ADialogOpeningLeavesTheStatusLabelsAlone) {
     EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todos>"));
 }
 
+TEST_F(R08ScreenTest, AnAcceleratorLeavesTheFocusAndTheStatusLabelsWhereTheyAre) {
+    window->setDataAbate(kDay);
+    window->edtLote->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(window->edtLote, QStringLiteral("999"));
+    ASSERT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    ui::CloseDialogHelper closeAny({}, QDialog::Rejected);
+    QTest::keyClick(window->edtLote, Qt::Key_V, Qt::AltModifier);
+    // The accelerator clicks a moment later; there is no mapping for lot 999.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !messages.messages().isEmpty(); }, 5000));
+    EXPECT_EQ(window->txtLote->text(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(QApplication::focusWidget(), window->edtLote);
+    // Left, the filled list empties its label.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->edtLote->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(window->edtLote, Qt::Key_Tab);
+    EXPECT_EQ(window->txtLote->text(), QString());
+}
+
+TEST_F(R08ScreenTest, TheListWithTheFocusShowsItsFrame) {
+    const auto borderColor = [](QWidget* list) {
+        return list->grab().toImage().pixelColor(0, list->height() / 2);
+    };
+    const QColor highlight = window->palette().color(QPalette::Highlight);
+    window->edtLote->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(borderColor(window->edtLote), highlight);
+    EXPECT_NE(borderColor(window->edtCamara), highlight);
+}
+
 TEST_F(R08ScreenTest, TheWindowTakesTheScreenItGives) {
     r08::Screen s;
     s.linha = window->linhaProducao();

@@ -126,6 +126,21 @@ TEST(DemoDayLastPage, TheAnomalyLegendStaysBelowTheOtherWhereItFits) {
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Legenda Habilitações")));
 }
 
+// pdffonts names each embedded font as a subset: a six-letter tag and "+" before its name.
+TEST(DemoDayFonts, AreNamedAsSubsets) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("R08.pdf"));
+    ASSERT_TRUE(writeReport({"14/12/2026", "7"}, pdf));
+    const QStringList lines = pdftext::run(QStringLiteral("pdffonts"), {pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(lines.size(), 2);  // the regular and the bold face
+    // name, type, encoding, emb, sub, uni, object, generation
+    static const QRegularExpression subset(
+        QStringLiteral("^[A-Z]{6}\\+\\S+\\s.*\\syes\\s+yes\\s+yes\\s+\\d+\\s+\\d+$"));
+    for (const QString& line : lines) {
+        EXPECT_TRUE(subset.match(line).hasMatch()) << line.toStdString();
+    }
+}
+
 // The large day's archive is painted in parts; written on one core it verifies on
 // both: its pages do not depend on the machine that painted them.
 TEST(DemoDayArchive, VerifiesWhateverTheCoresThatPaintedIt) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -258,6 +259,86 @@ bool writeSigned(QPDF& pdf, const PdfSigner& signer, const QDateTime& time, QIOD
     return aside.error() == QFileDevice::NoError || (*error = aside.errorString(), false);
 }
 
+// A font subset's name carries a tag of six capitals and "+" (ISO 32000-1, 9.6.4), so that
+// readers and validators take it for a subset. The tag is drawn from the subset's own font
+// program: the same subset gets the same tag, whichever writer painted it and whatever object
+// number it came under.
+class SubsetTags {
+public:
+    void tag(QPDF& pdf) {
+        for (QPDFObjectHandle page : pdf.getAllPages()) {
+            QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
+            if (!fonts.isDictionary()) {
+                continue;
+            }
+            for (const std::string& name : fonts.getKeys()) {
+                tagFont(fonts.getKey(name));
+            }
+        }
+    }
+
+private:
+    void tagFont(QPDFObjectHandle font) {
+        if (!font.isDictionary() || (font.isIndirect() && !m_done.insert(font.getObjGen()).second)) {
+            return;
+        }
+        // A composite font's program hangs under its descendant; a simple font's under itself.
+        QPDFObjectHandle described = font;
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        if (descendants.isArray() && descendants.getArrayNItems() > 0) {
+            described = descendants.getArrayItem(0);
+        }
+        QPDFObjectHandle descriptor = described.getKey("/FontDescriptor");
+        if (!descriptor.isDictionary()) {
+            return;
+        }
+        QPDFObjectHandle program;
+        for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+            if (descriptor.getKey(key).isStream()) {
+                program = descriptor.getKey(key);
+                break;
+            }
+        }
+        if (!program.isStream()) {
+            return;  // not embedded: no subset to name
+        }
+        const std::string tag = tagOf(program);
+        for (QPDFObjectHandle named : {font, described}) {
+            if (named.getKey("/BaseFont").isName()) {
+                named.replaceKey("/BaseFont", tagged(named.getKey("/BaseFont").getName(), tag));
+            }
+        }
+        if (descriptor.getKey("/FontName").isName()) {
+            descriptor.replaceKey("/FontName", tagged(descriptor.getKey("/FontName").getName(), tag));
+        }
+    }
+
+    static std::string tagOf(QPDFObjectHandle program) {
+        const std::shared_ptr<Buffer> data = program.getRawStreamData();
+        const QByteArray hash = QCryptographicHash::hash(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())),
+            QCryptographicHash::Sha256);
+        std::string tag;
+        for (int i = 0; i < 6; ++i) {
+            tag += char('A' + quint8(hash.at(i)) % 26);
+        }
+        return tag;
+    }
+
+    // "/QABCDE+Family" or "/Family" as "/TAG+Family".
+    static QPDFObjectHandle tagged(const std::string& name, const std::string& tag) {
+        std::string bare = name.substr(1);
+        const bool hasTag = bare.size() > 7 && bare[6] == '+' &&
+                            std::all_of(bare.begin(), bare.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
+        if (hasTag) {
+            bare = bare.substr(7);
+        }
+        return QPDFObjectHandle::newName("/" + tag + "+" + bare);
+    }
+
+    std::set<QPDFObjGen> m_done;
+};
+
 // The pages painted as parts, each in a temporary file without a name.
 struct PaintedParts {
     std::vector<std::unique_ptr<core::UnnamedTemporaryFile>> files;
@@ -414,6 +495,7 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
             }
             SharedResources(*pdf).share();
         }
+        SubsetTags().tag(*pdf);
         addBookmarks(*pdf, document);
         if (metadata.archival) {
             matchInfoToXmp(*pdf, metadata);

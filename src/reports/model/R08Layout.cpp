@@ -1,5 +1,8 @@
 #include "R08Layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <vector>
 
 #include <QPageSize>
@@ -7,6 +10,7 @@
 #include "report/Pipeline.h"
 #include "report/Report.h"
 #include "report/ReportItems.h"
+#include "report/TextMeasure.h"
 
 namespace r08layout {
 
@@ -34,6 +38,11 @@ constexpr double kSummaryTitleHeight = 7;
 constexpr double kSummaryRowHeight = 4.2;
 constexpr double kSummaryTotalsHeight = 68.5;
 constexpr double kLegendWidth = 107;
+// The lot grid stands right of its caption and may reach the chamber frame's right edge.
+constexpr double kLotGridLeft = 39;
+constexpr double kLotGridRoom = kWidth - kLotGridLeft - 1;
+constexpr double kLotGap = 0.3;    // between a lot number and its cell's right edge
+constexpr double kLotSpace = 0.85;  // the least blank between two lot numbers (three digits leave 0.9 in 5.033 mm)
 
 FontStyle font(double points = 8, bool bold = false) {
     FontStyle f;
@@ -95,8 +104,11 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
     auto top = [](int line) { return 17.5 + line * 4.3; };
     auto value = [&](int line) { return QRectF(valueLeft, top(line), valueWidth, lineHeight); };
     std::vector<TextItem*> values;
+    // Every value wraps where it is wider than its box, and the lines below move
+    // down with it.
     values.push_back(
         field(b, QStringLiteral("ppDBText5"), value(0), p.master, QStringLiteral("DESCRICAO_LINHA")));
+    values.back()->setWrapToFit(true);
     DBText* date = field(b, QStringLiteral("ppDBText8"), value(1), p.master, QStringLiteral("DATA_ABATE"));
     date->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     values.push_back(date);
@@ -109,6 +121,7 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
     }
     values.push_back(
         field(b, QStringLiteral("pplblCamara"), value(4), p.master, QStringLiteral("DESCRICAOFILTROCAMARA")));
+    values.back()->setWrapToFit(true);
     const std::vector<std::pair<QString, QString>> captions = {
         {QStringLiteral("ppLabel13"), QStringLiteral("Linha Produção:")},
         {QStringLiteral("ppLabel14"), QStringLiteral("Data do Abate:")},
@@ -120,14 +133,16 @@ void pageHeader(Report& ppRel, const Pipelines& p) {
         Label* caption =
             label(b, captions[i].first, QRectF(captionLeft, top(int(i)), captionWidth, lineHeight),
                   captions[i].second, font(8, true), Qt::AlignRight);
-        if (i >= 3) {
+        if (i >= 1) {
             caption->setShiftRelativeTo(values[i - 1]);
             values[i]->setShiftRelativeTo(values[i - 1]);
         }
     }
-    field(b, QStringLiteral("ppDBText18"), QRectF(165, 35.8, 93, 4), p.master, QStringLiteral("SIF"), font(),
-          Qt::AlignRight)
-        ->setShiftWithParent(true);
+    // The SIF text follows the last value down and, wrapped, grows the band itself.
+    DBText* sif = field(b, QStringLiteral("ppDBText18"), QRectF(165, 35.8, 93, 4), p.master,
+                        QStringLiteral("SIF"), font(), Qt::AlignRight);
+    sif->setWrapToFit(true);
+    sif->setShiftRelativeTo(values.back());
     box(b, QStringLiteral("ppShape10"), QRectF(260.3, 35.8, 23.5, 5.5), kSilver)->setShiftWithParent(true);
     label(b, QStringLiteral("ppLabel22"), QRectF(260.3, 36.2, 23.5, 5), QStringLiteral("R08"), font(11, true),
           Qt::AlignHCenter)
@@ -155,7 +170,8 @@ void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
     label(b, QStringLiteral("ppLabel24"), QRectF(2, 1.5, 27, 4), QStringLiteral("Câmara:"), font(8, true),
           captionAlign);
     field(b, QStringLiteral("ppDBText13"), QRectF(30, 1.5, 195, 4), p.master, QStringLiteral("CAMARA"),
-          font(8, true));
+          font(8, true))
+        ->setWrapToFit(true);
     box(b, QStringLiteral("ppShape15"), QRectF(229, 1, 54.8, 5), Qt::black);
     field(b, QStringLiteral("ppDBText14"), QRectF(229, 1.5, 54.8, 4), p.master,
           QStringLiteral("DESC_MATURACAO"), font(8, true), Qt::AlignHCenter)
@@ -166,9 +182,11 @@ void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
           font(8, v.closingBold))
         ->setDisplayFormat(v.closingFormat);
     label(b, QStringLiteral("ppLabel18"), QRectF(90, 7, 62, 4), QString(), font(8, true));
-    field(b, QStringLiteral("ppDBText17"), QRectF(153, 7, 20, 4), p.halves, QStringLiteral("TOTAL_CAMARA"),
-          font(8, true), v.countRightAligned ? Qt::AlignRight : Qt::AlignLeft)
-        ->setBlankWhenZero(true);
+    DBText* count = field(b, QStringLiteral("ppDBText17"), QRectF(153, 7, 20, 4), p.halves,
+                          QStringLiteral("TOTAL_CAMARA"), font(8, true),
+                          v.countRightAligned ? Qt::AlignRight : Qt::AlignLeft);
+    count->setBlankWhenZero(true);
+    count->setWrapToFit(true);
     label(b, QStringLiteral("ppLabel25"), QRectF(2, 12.5, 36, 4), QStringLiteral("Identificação dos Lotes:"),
           font(8, true));
 
@@ -186,16 +204,29 @@ void chamberGroup(Report& ppRel, const Pipelines& p, const Variant& v) {
                               QStringLiteral(" (continuação)"));
     });
 
-    SubReport* grid =
-        b.add<SubReport>(QStringLiteral("ppSubReport1"), QRectF(39, 12, v.lotColumns * v.lotColumnWidth, 4));
+    SubReport* grid = b.add<SubReport>(QStringLiteral("ppSubReport1"),
+                                       QRectF(kLotGridLeft, 12, v.lotColumns * v.lotColumnWidth, 4));
     ChildReport& child = grid->report();
     child.setName(QStringLiteral("ppChildReport1"));
     child.setDataPipeline(p.lots);
     child.setColumns(v.lotColumns, v.lotColumnWidth, ColumnTraversal::LeftToRight);
     child.detail().setHeight(3.6);
-    field(child.detail(), QStringLiteral("ppDBText2"), QRectF(0, 0.2, v.lotColumnWidth - 0.3, 3.2), p.lots,
-          QStringLiteral("LOTE"), font(7), Qt::AlignRight)
-        ->setBlankWhenZero(true);
+    DBText* lot = field(child.detail(), QStringLiteral("ppDBText2"), QRectF(0, 0.2, v.lotColumnWidth - kLotGap, 3.2),
+                        p.lots, QStringLiteral("LOTE"), font(7), Qt::AlignRight);
+    lot->setBlankWhenZero(true);
+    // Once the chamber's lots are open, its grid takes their widest number.
+    auto measure = std::make_shared<TextMeasure>();
+    child.setBeforePrint([grid, lot, lots = p.lots, v, measure] {
+        double widest = 0;
+        for (lots->first(); !lots->eof(); lots->next()) {
+            widest = std::max(widest, measure->width(lot->font(), lot->text({})));
+        }
+        lots->first();
+        const LotGrid fitted = lotGrid(v, widest);
+        grid->report().setColumns(fitted.columns, fitted.cellWidth, ColumnTraversal::LeftToRight);
+        grid->setRect(QRectF(kLotGridLeft, 12, fitted.columns * fitted.cellWidth, 4));
+        lot->setRect(QRectF(0, 0.2, fitted.cellWidth - kLotGap, 3.2));
+    });
 }
 
 // The halves of the chamber in two newspaper columns, a total row per lot.
@@ -424,6 +455,14 @@ void summary(Report& ppRel, const Pipelines& p) {
 }
 
 }  // namespace
+
+LotGrid lotGrid(const Variant& variant, double widestLot) {
+    // Cells widen by tenths of a millimetre, so that a grid's measure reads plainly.
+    const double needed = std::ceil((widestLot + kLotSpace) * 10 - 1e-6) / 10;
+    const double cell = std::max(variant.lotColumnWidth, needed);
+    const int fit = int((kLotGridRoom + 1e-6) / cell);
+    return {std::clamp(fit, 1, variant.lotColumns), cell};
+}
 
 SubReport* addLegend(Band& band, const LegendNames& names, double top, const QString& title,
                      Pipeline* pipeline) {

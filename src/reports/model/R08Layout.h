@@ -38,12 +38,23 @@ struct Variant {
     bool closingBold = false;
     bool captionsRightAligned = false;
     bool countRightAligned = false;
-    // Lot grid. Three-digit lots need 5.2 mm at 7 points.
+    // Lot grid: its most cells to a row and their least width (three-digit lots
+    // need 5.2 mm at 7 points); a chamber's wider lot numbers widen its cells.
     int lotColumns = 20;
     double lotColumnWidth = 5.2;
     // Halves list (every cell of both versions wraps a value wider than it).
     bool keepLotsTogether = false;
 };
+
+// A chamber's lot grid: its cells as wide as its widest lot number (never
+// narrower than the variant's), as many to a row as fit beside its caption, at
+// most the variant's count.
+struct LotGrid {
+    int columns;
+    double cellWidth;
+    bool operator==(const LotGrid&) const = default;
+};
+LotGrid lotGrid(const Variant& variant, double widestLot);
 
 // Builds ppRel: paper, page header, chamber group, halves list, page footer and summary.
 void build(report::Report& ppRel, const Pipelines& pipelines, const Variant& variant = {});

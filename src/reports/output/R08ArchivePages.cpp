@@ -207,7 +207,13 @@ Font fontOf(QPDFObjectHandle font) {
         f.id = "?";
         return f;
     }
-    f.id = bytesOf(font.getKey("/BaseFont").unparse() + font.getKey("/Subtype").unparse());
+    // A subset's tag ("ABCDEF+") names its subset, not the font: archives written before it compare too.
+    std::string baseFont = font.getKey("/BaseFont").unparse();
+    if (baseFont.size() > 8 && baseFont[7] == '+' &&
+        std::all_of(baseFont.begin() + 1, baseFont.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        baseFont = "/" + baseFont.substr(8);
+    }
+    f.id = bytesOf(baseFont + font.getKey("/Subtype").unparse());
     f.bytesPerCode = font.getKey("/Subtype").isNameAndEquals("/Type0") ? 2 : 1;
     QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
     if (toUnicode.isStream()) {

@@ -100,6 +100,9 @@ QPlainTextEdit* newMemo(QWidget* parent, const char* name, const QRect& geometry
     m->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m->setTabChangesFocus(true);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The list being edited shows it by its border, not by its caret alone.
+    m->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid palette(dark); padding: 1px; }"
+                                    "QPlainTextEdit:focus { border: 2px solid palette(highlight); padding: 0px; }"));
     return m;
 }
 
@@ -290,8 +293,10 @@ bool TF_RMapeamentoCamaraResfriamentoV7::eventFilter(QObject* watched, QEvent* e
             return true;
         } else if (event->type() == QEvent::FocusIn && entradoPeloUsuario(static_cast<QFocusEvent*>(event))) {
             linhaNova(memo);
-        } else if (event->type() == QEvent::FocusOut && deixadoPeloUsuario(static_cast<QFocusEvent*>(event))) {
-            // A dialog opening or the window losing activation is no leaving of the list.
+        } else if (event->type() == QEvent::FocusOut && deixadoPeloUsuario(static_cast<QFocusEvent*>(event)) &&
+                   !focusTakenByClick()) {
+            // A dialog opening, the window losing activation or a View/Print accelerator
+            // is no leaving of the list: its label changes when the user leaves it.
             if (memo == edtDestinos) {
                 edtDestinosExit();
             } else if (memo == edtLote) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHeaderView>
+#include <QStyle>
 
 #include "report/viewer/Viewer.h"
 
@@ -25,6 +26,17 @@ OutlineView::OutlineView(Viewer* viewer, QWidget* parent) : QTreeWidget(parent),
         emit pageChosen();
     });
     rebuild();
+}
+
+int OutlineView::wholeCaptionsWidth() const {
+    int widest = 0;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        widest = std::max(widest, fontMetrics().horizontalAdvance(topLevelItem(i)->text(0)));
+    }
+    // The branch mark, the item's own margins and the view's frame and scroll bar.
+    const int margins = indentation() + 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) +
+                        2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return widest + margins;
 }
 
 int OutlineView::pageOf(const QTreeWidgetItem* item) {

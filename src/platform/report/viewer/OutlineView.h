@@ -17,6 +17,8 @@ public:
 
     // The page (from 1) a node leads to.
     static int pageOf(const QTreeWidgetItem* item);
+    // The width that shows every entry's caption whole, its scroll bar and frame included.
+    int wholeCaptionsWidth() const;
 
 signals:
     // The user chose a node and its page is shown.

@@ -293,7 +293,10 @@ bool Viewer::handlePageKey(int key, Qt::KeyboardModifiers modifiers) {
     switch (key) {
         case Qt::Key_PageUp:
             if (v.position != 0) {
-                setVerticalPosition(v.position - 10 * v.increment);
+                // To the stop above, the stops lying where Page Down from the top halts, so
+                // that the last one is the page's top edge, never a few pixels below it.
+                const int step = std::max(1, 10 * v.increment);
+                setVerticalPosition((v.position - 1) / step * step);
             } else if (m_current > 0) {
                 priorPage();
                 setVerticalPosition(bottom);
