@@ -24,6 +24,48 @@
 
 namespace bench {
 
+// A copy of the large demo day (15/12/2026) under keys offset by k, slaughtered on
+// dia, on the line given (null: the large day's own), its store addresses offset by
+// deslocamento and its chambers by a tenth of it: a function of the session, for
+// the benchmarks' databases of many days.
+inline const char* const kCopiaDoDiaGrande = R"SQL(
+CREATE FUNCTION pg_temp.copiar_dia_grande(k INT, dia DATE, linha NUMERIC, deslocamento INT) RETURNS VOID AS $f$
+BEGIN
+  INSERT INTO zanto_pec.ordem_compra_gado
+    SELECT o.id_ordem_compra_gado + k * 100000, o.codigo_empresa, COALESCE(linha, o.id_linha_producao)
+      FROM zanto_pec.ordem_compra_gado o JOIN zanto_pec.lote_abate a USING (id_ordem_compra_gado)
+     WHERE a.data = DATE '2026-12-15';
+  INSERT INTO zanto_pec.lote_abate
+    SELECT id_lote_abate + k * 100000, id_ordem_compra_gado + k * 100000, sequencia, dia, id_destino_abate,
+           id_pecuarista, id_propriedade_rural
+      FROM zanto_pec.lote_abate WHERE data = DATE '2026-12-15';
+  INSERT INTO zanto_pec.dia
+    SELECT x.id_dia + k * 1000000, x.numero_dia, x.desclassificado
+      FROM zanto_pec.dia x JOIN zanto_pec.registro_abate r ON r.id_dia = x.id_dia
+     WHERE r.data_abate = DATE '2026-12-15';
+  INSERT INTO zanto_pec.registro_abate
+    SELECT id_registro_abate + k * 1000000, id_lote_abate + k * 100000, codigo_empresa, dia, sequencia_abate,
+           numero_brinco, id_dia + k * 1000000, id_tipificacao, id_tipificacao_b,
+           id_endereco_almoxarifado + deslocamento, id_endereco_almoxarifado_b + deslocamento,
+           procedencia_camara, procedencia_camara_b, procedencia_classfinal, procedencia_classfinal_b,
+           motivo_desclassificacao, resultado_classificacao
+      FROM zanto_pec.registro_abate WHERE data_abate = DATE '2026-12-15';
+  INSERT INTO zanto_pec.registro_abate_destino
+    SELECT x.id_registro_abate + k * 1000000, x.banda, x.id_destino_abate
+      FROM zanto_pec.registro_abate_destino x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
+     WHERE r.data_abate = DATE '2026-12-15';
+  INSERT INTO zanto_pec.historico_anomalia
+    SELECT x.id_historico_anomalia + k::BIGINT * 100000000, x.id_registro_abate + k * 1000000, x.banda,
+           x.ponto_controle, x.codigo_motivo, x.resultado_classificacao
+      FROM zanto_pec.historico_anomalia x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
+     WHERE r.data_abate = DATE '2026-12-15';
+  INSERT INTO zanto_pec.historico_abertura_camara
+    SELECT id_historico_abertura_camara + k * 1000, id_camara + deslocamento / 10, dia,
+           data_fechamento_camara - (DATE '2026-12-15' - dia) * INTERVAL '1 day', maturacao
+      FROM zanto_pec.historico_abertura_camara WHERE data_abate = DATE '2026-12-15';
+END $f$ LANGUAGE plpgsql;
+)SQL";
+
 // Qt's messages, each distinct one once: an offscreen window repeats its
 // platform warnings for every window shown.
 inline void printEachMessageOnce() {

@@ -43,46 +43,12 @@ INSERT INTO zanto_mat.endereco_almoxarifado (id_endereco_almoxarifado, codigo_al
   SELECT id_endereco_almoxarifado + 2000, codigo_almoxarifado, id_camara + 200, descricao
     FROM zanto_mat.endereco_almoxarifado WHERE id_camara BETWEEN 11 AND 52;
 DO $$
-DECLARE d INT; l INT; k INT; dia DATE; linha INT; deslocamento INT;
+DECLARE d INT; l INT;
 BEGIN
   FOR d IN 0..:dias - 1 LOOP
     FOR l IN 0..1 LOOP
-      k := 1 + d * 2 + l;
-      dia := DATE '2026-11-01' + d;
-      linha := CASE WHEN l = 0 THEN 1 ELSE 6 END;
-      deslocamento := CASE WHEN l = 0 THEN 0 ELSE 2000 END;
-      INSERT INTO zanto_pec.ordem_compra_gado
-        SELECT o.id_ordem_compra_gado + k * 100000, o.codigo_empresa, linha
-          FROM zanto_pec.ordem_compra_gado o JOIN zanto_pec.lote_abate a USING (id_ordem_compra_gado)
-         WHERE a.data = DATE '2026-12-15';
-      INSERT INTO zanto_pec.lote_abate
-        SELECT id_lote_abate + k * 100000, id_ordem_compra_gado + k * 100000, sequencia, dia, id_destino_abate,
-               id_pecuarista, id_propriedade_rural
-          FROM zanto_pec.lote_abate WHERE data = DATE '2026-12-15';
-      INSERT INTO zanto_pec.dia
-        SELECT x.id_dia + k * 1000000, x.numero_dia, x.desclassificado
-          FROM zanto_pec.dia x JOIN zanto_pec.registro_abate r ON r.id_dia = x.id_dia
-         WHERE r.data_abate = DATE '2026-12-15';
-      INSERT INTO zanto_pec.registro_abate
-        SELECT id_registro_abate + k * 1000000, id_lote_abate + k * 100000, codigo_empresa, dia, sequencia_abate,
-               numero_brinco, id_dia + k * 1000000, id_tipificacao, id_tipificacao_b,
-               id_endereco_almoxarifado + deslocamento, id_endereco_almoxarifado_b + deslocamento,
-               procedencia_camara, procedencia_camara_b, procedencia_classfinal, procedencia_classfinal_b,
-               motivo_desclassificacao, resultado_classificacao
-          FROM zanto_pec.registro_abate WHERE data_abate = DATE '2026-12-15';
-      INSERT INTO zanto_pec.registro_abate_destino
-        SELECT x.id_registro_abate + k * 1000000, x.banda, x.id_destino_abate
-          FROM zanto_pec.registro_abate_destino x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
-         WHERE r.data_abate = DATE '2026-12-15';
-      INSERT INTO zanto_pec.historico_anomalia
-        SELECT x.id_historico_anomalia + k::BIGINT * 100000000, x.id_registro_abate + k * 1000000, x.banda,
-               x.ponto_controle, x.codigo_motivo, x.resultado_classificacao
-          FROM zanto_pec.historico_anomalia x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
-         WHERE r.data_abate = DATE '2026-12-15';
-      INSERT INTO zanto_pec.historico_abertura_camara
-        SELECT id_historico_abertura_camara + k * 1000, id_camara + deslocamento / 10, dia,
-               data_fechamento_camara - (DATE '2026-12-15' - dia) * INTERVAL '1 day', maturacao
-          FROM zanto_pec.historico_abertura_camara WHERE data_abate = DATE '2026-12-15';
+      PERFORM pg_temp.copiar_dia_grande(1 + d * 2 + l, DATE '2026-11-01' + d, CASE WHEN l = 0 THEN 1 ELSE 6 END,
+                                        CASE WHEN l = 0 THEN 0 ELSE 2000 END);
     END LOOP;
   END LOOP;
 END $$;
@@ -96,7 +62,7 @@ using bench::Server;
 void ensureDatabase(const Server& s, const QString& plant, int days) {
     const QString root = QStringLiteral(R08_SOURCE_DIR);
     const QString mark = bench::databaseMark({root + QStringLiteral("/db/schema"), root + QStringLiteral("/db/demo")},
-                                             QByteArray(kMonth), days);
+                                             QByteArray(bench::kCopiaDoDiaGrande) + kMonth, days);
     if (bench::databaseIsMarked(s, kDatabase, mark)) {
         return;
     }
@@ -106,8 +72,9 @@ void ensureDatabase(const Server& s, const QString& plant, int days) {
     s.psql(QStringLiteral("postgres"),
            {QStringLiteral("-c"), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(kDatabase),
             QStringLiteral("-c"), QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(kDatabase, plant)});
-    s.psql(kDatabase,
-           {QStringLiteral("-c"), QString::fromUtf8(kMonth).replace(QStringLiteral(":dias"), QString::number(days))});
+    s.psql(kDatabase, {QStringLiteral("-c"), QString::fromUtf8(bench::kCopiaDoDiaGrande) +
+                                                  QString::fromUtf8(kMonth).replace(QStringLiteral(":dias"),
+                                                                                    QString::number(days))});
     bench::finishDatabase(s, kDatabase, mark);
 }
 

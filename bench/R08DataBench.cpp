@@ -46,41 +46,9 @@ using bench::env;
 // Ten earlier days, each a copy of the large day under other keys and dates.
 const char* const kHistory = R"SQL(
 DO $$
-DECLARE d INT; dia DATE;
 BEGIN
   FOR d IN 1..10 LOOP
-    dia := DATE '2026-12-15' - 4 - d;
-    INSERT INTO zanto_pec.ordem_compra_gado
-      SELECT o.id_ordem_compra_gado + d * 100000, o.codigo_empresa, o.id_linha_producao
-        FROM zanto_pec.ordem_compra_gado o JOIN zanto_pec.lote_abate l USING (id_ordem_compra_gado)
-       WHERE l.data = DATE '2026-12-15';
-    INSERT INTO zanto_pec.lote_abate
-      SELECT id_lote_abate + d * 100000, id_ordem_compra_gado + d * 100000, sequencia, dia, id_destino_abate,
-             id_pecuarista, id_propriedade_rural
-        FROM zanto_pec.lote_abate WHERE data = DATE '2026-12-15';
-    INSERT INTO zanto_pec.dia
-      SELECT x.id_dia + d * 1000000, x.numero_dia, x.desclassificado
-        FROM zanto_pec.dia x JOIN zanto_pec.registro_abate r ON r.id_dia = x.id_dia
-       WHERE r.data_abate = DATE '2026-12-15';
-    INSERT INTO zanto_pec.registro_abate
-      SELECT id_registro_abate + d * 1000000, id_lote_abate + d * 100000, codigo_empresa, dia, sequencia_abate,
-             numero_brinco, id_dia + d * 1000000, id_tipificacao, id_tipificacao_b, id_endereco_almoxarifado,
-             id_endereco_almoxarifado_b, procedencia_camara, procedencia_camara_b, procedencia_classfinal,
-             procedencia_classfinal_b, motivo_desclassificacao, resultado_classificacao
-        FROM zanto_pec.registro_abate WHERE data_abate = DATE '2026-12-15';
-    INSERT INTO zanto_pec.registro_abate_destino
-      SELECT x.id_registro_abate + d * 1000000, x.banda, x.id_destino_abate
-        FROM zanto_pec.registro_abate_destino x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
-       WHERE r.data_abate = DATE '2026-12-15';
-    INSERT INTO zanto_pec.historico_anomalia
-      SELECT x.id_historico_anomalia + d * 100000000, x.id_registro_abate + d * 1000000, x.banda, x.ponto_controle,
-             x.codigo_motivo, x.resultado_classificacao
-        FROM zanto_pec.historico_anomalia x JOIN zanto_pec.registro_abate r USING (id_registro_abate)
-       WHERE r.data_abate = DATE '2026-12-15';
-    INSERT INTO zanto_pec.historico_abertura_camara
-      SELECT id_historico_abertura_camara + d * 1000, id_camara, dia, data_fechamento_camara - (4 + d) * INTERVAL '1 day',
-             maturacao
-        FROM zanto_pec.historico_abertura_camara WHERE data_abate = DATE '2026-12-15';
+    PERFORM pg_temp.copiar_dia_grande(d, DATE '2026-12-15' - 4 - d, NULL, 0);
   END LOOP;
 END $$;
 ANALYZE;
@@ -106,7 +74,7 @@ QString ensureDatabase(const Server& s, int carcacas) {
     const QString db = QStringLiteral("r08_bench_%1").arg(carcacas);
     const QString root = QStringLiteral(R08_SOURCE_DIR);
     const QString mark = bench::databaseMark({root + QStringLiteral("/db/schema"), root + QStringLiteral("/db/demo")},
-                                             QByteArray(kHistory), carcacas);
+                                             QByteArray(bench::kCopiaDoDiaGrande) + kHistory, carcacas);
     if (bench::databaseIsMarked(s, db, mark)) {
         return db;
     }
@@ -123,7 +91,7 @@ QString ensureDatabase(const Server& s, int carcacas) {
         s.psql(db, {QStringLiteral("-v"), QStringLiteral("carcacas=%1").arg(carcacas), QStringLiteral("-v"),
                     QStringLiteral("login=%1").arg(s.login), QStringLiteral("-f"), f});
     }
-    s.psql(db, {QStringLiteral("-c"), QString::fromUtf8(kHistory)});
+    s.psql(db, {QStringLiteral("-c"), QString::fromUtf8(bench::kCopiaDoDiaGrande) + QString::fromUtf8(kHistory)});
     bench::finishDatabase(s, db, mark);
     return db;
 }

@@ -13,11 +13,6 @@ namespace {
 
 const char* const kEnvironmentVariable = "R08_CONEXAO";
 
-QCommandLineOption option(const QString& name, const QString& description, const QString& value = {}) {
-    return value.isEmpty() ? QCommandLineOption(name, description)
-                           : QCommandLineOption(name, description, value);
-}
-
 int wholeNumber(const QString& option, const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -130,134 +125,207 @@ double verificarEmpresa(const QString& text) {
 
 }  // namespace valores
 
+namespace {
+
+const QString kDescricao = QStringLiteral(
+    "Gera o relatório R08 - Mapeamento de Câmaras de Resfriamento sem janela, com a mesma tela e o "
+    "mesmo relatório do módulo, em PDF ou na impressora.\n"
+    "O texto de conexão (o de DBSyncXE) vem de --conexao ARQUIVO (- lê a entrada padrão) ou da "
+    "variável de ambiente R08_CONEXAO.\n"
+    "Saída: 0 gerado (com --verificar: o arquivo confere); 1 outra falha (banco, credenciais, saída "
+    "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
+    "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
+    "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
+    "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
+    "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
+    "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+    "Com --assinar, cada PDF gravado é assinado (PAdES) com o certificado da empresa; --verificar confere "
+    "antes a assinatura de um PDF assinado, e com --sem-banco só ela: 0 íntegro e confiável, 4 alterado "
+    "ou com bytes depois da assinatura, 5 íntegro mas de certificado não confiável ou não válido na data, 2 "
+    "sem assinatura ou ilegível.\n"
+    "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
+    "r08-report --conexao c.txt --verificar arquivo; "
+    "r08-report --verificar arquivo.pdf --sem-banco --confianca raizes-icp-brasil.pem");
+
+// The values given on the command line, by option name: an option not given has none.
+using Dadas = QMap<QString, QStringList>;
+
+// One option: its name, the name of its value (none for a switch), its help, whether it may be
+// given more than once, and what its values set in the options.
+struct Opcao {
+    const char* nome;
+    const char* valor;
+    const char* ajuda;
+    bool repetivel;
+    void (*ler)(ReportOptions& o, const QStringList& valores);
+};
+
+// The options in the order --help lists them.
+const Opcao kOpcoes[] = {
+    {"conexao", "ARQUIVO", "Arquivo com o texto de conexão (- entrada padrão).", false,
+     [](ReportOptions& o, const QStringList& v) { o.conexao = v.constLast(); }},
+    {"versao", "7|6", "Versão do relatório, 7 (padrão) ou 6.", false,
+     [](ReportOptions& o, const QStringList& v) {
+         o.versao = wholeNumber(QStringLiteral("versao"), v.constLast());
+         if (o.versao != 6 && o.versao != 7) {
+             throw UsageError(QStringLiteral("--versao: '%1' não é 7 nem 6").arg(v.constLast()));
+         }
+     }},
+    {"linha", "ID", "Linha de produção (ID_LINHA_PRODUCAO); padrão: a primeira da tela.", true,
+     [](ReportOptions& o, const QStringList& v) {
+         for (const QString& value : v) {
+             o.linhas.append(wholeNumber(QStringLiteral("linha"), value));
+         }
+         o.linha = o.linhas.constFirst();
+     }},
+    {"data", "dd/mm/aaaa", "Data do abate; padrão: hoje.", false,
+     [](ReportOptions& o, const QStringList& v) { o.data = valores::verificarData(QStringLiteral("data"), v.constLast()); }},
+    {"habilitacao", "TEXTO", "Uma linha do filtro de habilitações, como digitada (repetível).", true,
+     [](ReportOptions& o, const QStringList& v) { o.habilitacoes = v; }},
+    {"lote", "TEXTO", "Uma linha do filtro de lotes (repetível).", true,
+     [](ReportOptions& o, const QStringList& v) { o.lotes = v; }},
+    {"camara", "TEXTO", "Uma linha do filtro de câmaras (repetível).", true,
+     [](ReportOptions& o, const QStringList& v) { o.camaras = v; }},
+    {"sem-conforme-para", nullptr, "Desmarca \"Exibir Conforme Para\".", true,
+     [](ReportOptions& o, const QStringList&) { o.exibirConformePara = false; }},
+    {"assinaturas", nullptr, "Marca \"Exibir Assinaturas\".", true,
+     [](ReportOptions& o, const QStringList&) { o.exibirAssinaturas = true; }},
+    {"saida", "ARQUIVO", "Grava neste arquivo (- saída padrão), no formato da extensão: .pdf, .xlsx ou .csv.", false,
+     [](ReportOptions& o, const QStringList& v) { o.saida = v.constLast(); }},
+    {"formato", "pdf|xlsx|csv",
+     "Formato de --saida, se não o da extensão: pdf (padrão), xlsx (planilha) ou csv (as meias carcaças).", false,
+     [](ReportOptions& o, const QStringList& v) { o.formato = v.constLast().toLower(); }},
+    {"impressora", "FILA", "Imprime nesta fila em vez de gravar PDF.", false,
+     [](ReportOptions& o, const QStringList& v) { o.impressora = v.constLast(); }},
+    {"copias", "N", "Cópias na impressora (padrão 1).", false,
+     [](ReportOptions& o, const QStringList& v) {
+         o.copias = wholeNumber(QStringLiteral("copias"), v.constLast());
+         if (o.copias < 1) {
+             throw UsageError(QStringLiteral("--copias: '%1' não é um número de cópias").arg(v.constLast()));
+         }
+     }},
+    {"fingerprint", nullptr, "Escreve só a impressão digital (SHA-256) das linhas do relatório.", true,
+     [](ReportOptions& o, const QStringList&) { o.fingerprint = true; }},
+    {"conciliacao", nullptr, "Marca \"Exibir Conciliação\".", true,
+     [](ReportOptions& o, const QStringList&) { o.conciliacao = true; }},
+    {"conciliacao-somente", nullptr,
+     "Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
+     "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF).",
+     true, [](ReportOptions& o, const QStringList&) { o.conciliacaoSomente = true; }},
+    {"verificar", "ARQUIVO.pdf|PASTA",
+     "Confere PDFs arquivados com o banco: gera o relatório de novo com os parâmetros gravados em cada um e "
+     "compara página por página o que elas mostram, e as impressões digitais. Repetível; os arquivos depois dele "
+     "também; uma pasta confere os seus PDFs. Um arquivo só: uma linha ARQUIVO: confere|difere: ...; vários ou uma "
+     "pasta: uma linha confere;ARQUIVO, difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo e "
+     "total;conferem=N;diferem=N;ilegiveis=N.",
+     true, [](ReportOptions& o, const QStringList& v) { o.verificar = v; }},
+    {"pasta", "PASTA",
+     "Arquiva nesta pasta o PDF R08-linha<L>-<dd-mm-aaaa>.pdf de cada linha da empresa da sessão (ou de cada "
+     "--linha) e de cada dia de --de a --ate que tem mapeamento; um arquivo que já está lá e confere fica, um que "
+     "difere é gerado de novo. Uma linha por arquivo na saída de erro e, no fim, "
+     "total;gerados=N;mantidos=N;reescritos=N;sem_mapeamento=N;falhas=N.",
+     false, [](ReportOptions& o, const QStringList& v) { o.pasta = v.constLast(); }},
+    {"de", "dd/mm/aaaa", "Primeiro dia de --pasta.", false,
+     [](ReportOptions& o, const QStringList& v) { o.de = valores::verificarData(QStringLiteral("de"), v.constLast()); }},
+    {"ate", "dd/mm/aaaa", "Último dia de --pasta.", false,
+     [](ReportOptions& o, const QStringList& v) { o.ate = valores::verificarData(QStringLiteral("ate"), v.constLast()); }},
+    {"tarefas", "N",
+     "Relatórios gerados ou conferidos ao mesmo tempo por --pasta e --verificar, cada um na sua sessão do banco; "
+     "padrão: um por núcleo.",
+     false,
+     [](ReportOptions& o, const QStringList& v) {
+         o.tarefas = wholeNumber(QStringLiteral("tarefas"), v.constLast());
+         if (o.tarefas < 1 || o.tarefas > valores::kTarefasMaximas) {
+             throw UsageError(QStringLiteral("--tarefas: '%1' não é um número de tarefas de 1 a %2")
+                                  .arg(v.constLast())
+                                  .arg(valores::kTarefasMaximas));
+         }
+     }},
+    {"assinar", "CERTIFICADO",
+     "Assina cada PDF gravado (--saida ou --pasta) com este certificado: um arquivo PKCS#12 (A1, legível só pelo "
+     "dono) ou uma URI pkcs11:token=...;object=... (A3). A senha ou o PIN vem de --senha-assinatura ou da variável "
+     "R08_SENHA_ASSINATURA.",
+     false, [](ReportOptions& o, const QStringList& v) { o.assinar = v.constLast(); }},
+    {"senha-assinatura", "ARQUIVO",
+     "Arquivo com a senha do certificado ou o PIN do token (- entrada padrão, se o texto de conexão não vier dela).",
+     false, [](ReportOptions& o, const QStringList& v) { o.senhaAssinatura = v.constLast(); }},
+    {"carimbo-tempo", "URL",
+     "Carimba cada assinatura na autoridade de carimbo de tempo (RFC 3161) deste endereço http.", false,
+     [](ReportOptions& o, const QStringList& v) { o.carimboTempo = v.constLast(); }},
+    {"confianca", "ARQUIVO|PASTA",
+     "Certificados raiz (PEM) em que --verificar confia, num arquivo ou numa pasta; padrão: os do sistema.", false,
+     [](ReportOptions& o, const QStringList& v) { o.confianca = v.constLast(); }},
+    {"sem-banco", nullptr,
+     "Com --verificar: confere só a assinatura, sem texto de conexão nem banco. Um arquivo: uma linha ARQUIVO: "
+     "...; vários ou uma pasta: valida;ARQUIVO;SIGNATARIO;CNPJ;DATA, alterada;ARQUIVO;..., "
+     "nao_confiavel;ARQUIVO;... ou ilegivel;ARQUIVO;... e total;validas=N;alteradas=N;nao_confiaveis=N;ilegiveis=N.",
+     true, [](ReportOptions& o, const QStringList&) { o.semBanco = true; }},
+};
+
+// "--NAME: why" when one of the options is given.
+void recusar(const Dadas& dadas, std::initializer_list<const char*> nomes, const QString& why) {
+    for (const char* nome : nomes) {
+        if (dadas.contains(QLatin1String(nome))) {
+            throw UsageError(why.arg(QLatin1String(nome)));
+        }
+    }
+}
+
+// The checks of each mode: the options that go together, and those that do not.
+
+void verificarLote(const ReportOptions& o, const Dadas& dadas) {
+    if (!o.de || !o.ate) {
+        throw UsageError(QStringLiteral("--pasta pede --de e --ate"));
+    }
+    if (*o.ate < *o.de) {
+        throw UsageError(
+            QStringLiteral("--ate: %1 é antes de --de %2").arg(dadas.value(QStringLiteral("ate")).constLast(),
+                                                               dadas.value(QStringLiteral("de")).constLast()));
+    }
+    if (o.de->daysTo(*o.ate) >= valores::kDiasMaximos) {
+        throw UsageError(QStringLiteral("--de/--ate: mais de %1 dias").arg(valores::kDiasMaximos));
+    }
+    // The file name tells only the line and day: a batch archives the whole day.
+    recusar(dadas, {"data", "habilitacao", "lote", "camara"},
+            QStringLiteral("--%1 não vale com --pasta, que arquiva o dia inteiro de cada linha"));
+}
+
+void verificarConferencia(const Dadas& dadas) {
+    recusar(dadas,
+            {"versao", "linha", "data", "habilitacao", "lote", "camara", "sem-conforme-para", "assinaturas",
+             "conciliacao"},
+            QStringLiteral("--%1: --verificar usa os parâmetros gravados no arquivo"));
+    if (dadas.contains(QStringLiteral("sem-banco"))) {
+        recusar(dadas, {"conexao"}, QStringLiteral("--%1 não vale com --sem-banco, que não usa o banco"));
+    }
+}
+
+void verificarAssinatura(const ReportOptions& o, const Dadas& dadas, bool batch) {
+    if (!o.assinar.isEmpty() && !batch && (o.saida.isEmpty() || o.formato != u"pdf")) {
+        throw UsageError(QStringLiteral("--assinar só vale com --saida de um PDF ou com --pasta"));
+    }
+    if (o.assinar.isEmpty()) {
+        recusar(dadas, {"senha-assinatura", "carimbo-tempo"}, QStringLiteral("--%1 só vale com --assinar"));
+    }
+    if (o.senhaAssinatura == u"-" && o.conexao == u"-") {
+        throw UsageError(QStringLiteral("--senha-assinatura -: a entrada padrão já traz o texto de conexão; "
+                                        "use um arquivo ou R08_SENHA_ASSINATURA"));
+    }
+}
+
+}  // namespace
+
 std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, QString* help) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Gera o relatório R08 - Mapeamento de Câmaras de Resfriamento sem janela, com a mesma tela e o "
-        "mesmo relatório do módulo, em PDF ou na impressora.\n"
-        "O texto de conexão (o de DBSyncXE) vem de --conexao ARQUIVO (- lê a entrada padrão) ou da "
-        "variável de ambiente R08_CONEXAO.\n"
-        "Saída: 0 gerado (com --verificar: o arquivo confere); 1 outra falha (banco, credenciais, saída "
-        "não gravável); 2 uso ou valor inválido (com --verificar: o arquivo não pode ser verificado, por não "
-        "ser do R08 ou ter metadados ausentes ou alterados); 3 nenhum mapeamento para a linha, a data e os "
-        "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
-        "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
-        "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
-        "algum difere, 2 nenhum difere mas algum está ilegível.\n"
-        "Com --assinar, cada PDF gravado é assinado (PAdES) com o certificado da empresa; --verificar confere "
-        "antes a assinatura de um PDF assinado, e com --sem-banco só ela: 0 íntegro e confiável, 4 alterado "
-        "ou com bytes depois da assinatura, 5 íntegro mas de certificado não confiável ou não válido na data, 2 "
-        "sem assinatura ou ilegível.\n"
-        "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
-        "r08-report --conexao c.txt --verificar arquivo; "
-        "r08-report --verificar arquivo.pdf --sem-banco --confianca raizes-icp-brasil.pem"));
+    parser.setApplicationDescription(kDescricao);
     const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption conexao = option(
-        QStringLiteral("conexao"), QStringLiteral("Arquivo com o texto de conexão (- entrada padrão)."),
-        QStringLiteral("ARQUIVO"));
-    const QCommandLineOption versao =
-        option(QStringLiteral("versao"), QStringLiteral("Versão do relatório, 7 (padrão) ou 6."),
-               QStringLiteral("7|6"));
-    const QCommandLineOption linha =
-        option(QStringLiteral("linha"),
-               QStringLiteral("Linha de produção (ID_LINHA_PRODUCAO); padrão: a primeira da tela."),
-               QStringLiteral("ID"));
-    const QCommandLineOption data = option(
-        QStringLiteral("data"), QStringLiteral("Data do abate; padrão: hoje."), QStringLiteral("dd/mm/aaaa"));
-    const QCommandLineOption habilitacao =
-        option(QStringLiteral("habilitacao"),
-               QStringLiteral("Uma linha do filtro de habilitações, como digitada (repetível)."),
-               QStringLiteral("TEXTO"));
-    const QCommandLineOption lote =
-        option(QStringLiteral("lote"), QStringLiteral("Uma linha do filtro de lotes (repetível)."),
-               QStringLiteral("TEXTO"));
-    const QCommandLineOption camara =
-        option(QStringLiteral("camara"), QStringLiteral("Uma linha do filtro de câmaras (repetível)."),
-               QStringLiteral("TEXTO"));
-    const QCommandLineOption semConformePara =
-        option(QStringLiteral("sem-conforme-para"), QStringLiteral("Desmarca \"Exibir Conforme Para\"."));
-    const QCommandLineOption assinaturas =
-        option(QStringLiteral("assinaturas"), QStringLiteral("Marca \"Exibir Assinaturas\"."));
-    const QCommandLineOption saida = option(
-        QStringLiteral("saida"),
-        QStringLiteral("Grava neste arquivo (- saída padrão), no formato da extensão: .pdf, .xlsx ou .csv."),
-        QStringLiteral("ARQUIVO"));
-    const QCommandLineOption formato =
-        option(QStringLiteral("formato"),
-               QStringLiteral("Formato de --saida, se não o da extensão: pdf (padrão), xlsx (planilha) ou csv "
-                              "(as meias carcaças)."),
-               QStringLiteral("pdf|xlsx|csv"));
-    const QCommandLineOption verificar =
-        option(QStringLiteral("verificar"),
-               QStringLiteral("Confere PDFs arquivados com o banco: gera o relatório de novo com os parâmetros "
-                              "gravados em cada um e compara página por página o que elas mostram, e as impressões "
-                              "digitais. Repetível; os arquivos depois dele também; uma pasta confere os seus PDFs. "
-                              "Um arquivo só: uma linha ARQUIVO: confere|difere: ...; vários ou uma pasta: uma linha "
-                              "confere;ARQUIVO, difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo e "
-                              "total;conferem=N;diferem=N;ilegiveis=N."),
-               QStringLiteral("ARQUIVO.pdf|PASTA"));
-    const QCommandLineOption pasta = option(
-        QStringLiteral("pasta"),
-        QStringLiteral("Arquiva nesta pasta o PDF R08-linha<L>-<dd-mm-aaaa>.pdf de cada linha da empresa da sessão "
-                       "(ou de cada --linha) e de cada dia de --de a --ate que tem mapeamento; um arquivo que já "
-                       "está lá e confere fica, um que difere é gerado de novo. Uma linha por arquivo na saída de "
-                       "erro e, no fim, total;gerados=N;mantidos=N;reescritos=N;sem_mapeamento=N;falhas=N."),
-        QStringLiteral("PASTA"));
-    const QCommandLineOption de = option(QStringLiteral("de"), QStringLiteral("Primeiro dia de --pasta."),
-                                         QStringLiteral("dd/mm/aaaa"));
-    const QCommandLineOption ate = option(QStringLiteral("ate"), QStringLiteral("Último dia de --pasta."),
-                                          QStringLiteral("dd/mm/aaaa"));
-    const QCommandLineOption tarefas = option(
-        QStringLiteral("tarefas"),
-        QStringLiteral("Relatórios gerados ou conferidos ao mesmo tempo por --pasta e --verificar, cada um na "
-                       "sua sessão do banco; padrão: um por núcleo."),
-        QStringLiteral("N"));
-    const QCommandLineOption impressora =
-        option(QStringLiteral("impressora"), QStringLiteral("Imprime nesta fila em vez de gravar PDF."),
-               QStringLiteral("FILA"));
-    const QCommandLineOption copias = option(
-        QStringLiteral("copias"), QStringLiteral("Cópias na impressora (padrão 1)."), QStringLiteral("N"));
-    const QCommandLineOption fingerprint =
-        option(QStringLiteral("fingerprint"),
-               QStringLiteral("Escreve só a impressão digital (SHA-256) das linhas do relatório."));
-    const QCommandLineOption conciliacao =
-        option(QStringLiteral("conciliacao"), QStringLiteral("Marca \"Exibir Conciliação\"."));
-    const QCommandLineOption conciliacaoSomente = option(
-        QStringLiteral("conciliacao-somente"),
-        QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
-                       "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
-    const QCommandLineOption assinar = option(
-        QStringLiteral("assinar"),
-        QStringLiteral("Assina cada PDF gravado (--saida ou --pasta) com este certificado: um arquivo PKCS#12 "
-                       "(A1, legível só pelo dono) ou uma URI pkcs11:token=...;object=... (A3). A senha ou o PIN "
-                       "vem de --senha-assinatura ou da variável R08_SENHA_ASSINATURA."),
-        QStringLiteral("CERTIFICADO"));
-    const QCommandLineOption senhaAssinatura = option(
-        QStringLiteral("senha-assinatura"),
-        QStringLiteral("Arquivo com a senha do certificado ou o PIN do token (- entrada padrão, se o texto de "
-                       "conexão não vier dela)."),
-        QStringLiteral("ARQUIVO"));
-    const QCommandLineOption carimboTempo = option(
-        QStringLiteral("carimbo-tempo"),
-        QStringLiteral("Carimba cada assinatura na autoridade de carimbo de tempo (RFC 3161) deste endereço "
-                       "http."),
-        QStringLiteral("URL"));
-    const QCommandLineOption confianca = option(
-        QStringLiteral("confianca"),
-        QStringLiteral("Certificados raiz (PEM) em que --verificar confia, num arquivo ou numa pasta; padrão: os "
-                       "do sistema."),
-        QStringLiteral("ARQUIVO|PASTA"));
-    const QCommandLineOption semBanco = option(
-        QStringLiteral("sem-banco"),
-        QStringLiteral("Com --verificar: confere só a assinatura, sem texto de conexão nem banco. Um arquivo: uma "
-                       "linha ARQUIVO: ...; vários ou uma pasta: valida;ARQUIVO;SIGNATARIO;CNPJ;DATA, "
-                       "alterada;ARQUIVO;..., nao_confiavel;ARQUIVO;... ou ilegivel;ARQUIVO;... e "
-                       "total;validas=N;alteradas=N;nao_confiaveis=N;ilegiveis=N."));
-    parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
-                       saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
-                       verificar, pasta, de, ate, tarefas, assinar, senhaAssinatura, carimboTempo, confianca,
-                       semBanco});
-
+    std::vector<QCommandLineOption> options;
+    for (const Opcao& opcao : kOpcoes) {
+        options.push_back(opcao.valor ? QCommandLineOption(QLatin1String(opcao.nome), QString::fromUtf8(opcao.ajuda),
+                                                           QString::fromUtf8(opcao.valor))
+                                      : QCommandLineOption(QLatin1String(opcao.nome), QString::fromUtf8(opcao.ajuda)));
+        parser.addOption(options.back());
+    }
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
     }
@@ -265,117 +333,50 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         *help = parser.helpText();
         return std::nullopt;
     }
+    Dadas dadas;
+    for (const QCommandLineOption& option : options) {
+        if (parser.isSet(option)) {
+            // A switch given is a value-less entry.
+            dadas.insert(option.names().constFirst(),
+                         option.valueName().isEmpty() ? QStringList{QString()} : parser.values(option));
+        }
+    }
     // The files after --verificar are more files to check.
-    if (!parser.positionalArguments().isEmpty() && !parser.isSet(verificar)) {
-        throw UsageError(
-            QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().constFirst()));
+    if (!parser.positionalArguments().isEmpty() && !dadas.contains(QStringLiteral("verificar"))) {
+        throw UsageError(QStringLiteral("argumento inesperado: %1").arg(parser.positionalArguments().constFirst()));
     }
-    // A batch takes several lines.
-    const bool batch = parser.isSet(pasta);
-    for (const QCommandLineOption* single :
-         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas, &assinar,
-          &senhaAssinatura, &carimboTempo, &confianca}) {
-        if (parser.values(*single).size() > 1) {
-            throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
+    const bool batch = dadas.contains(QStringLiteral("pasta"));
+    for (const Opcao& opcao : kOpcoes) {
+        const QString nome = QLatin1String(opcao.nome);
+        // A batch takes several lines.
+        const bool repetivel = opcao.repetivel && (nome != u"linha" || batch);
+        if (!repetivel && dadas.value(nome).size() > 1) {
+            throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(nome));
         }
     }
-
+    if (!batch) {
+        recusar(dadas, {"de", "ate"}, QStringLiteral("--%1 só vale com --pasta"));
+    }
     ReportOptions o;
-    if (parser.isSet(versao)) {
-        o.versao = wholeNumber(QStringLiteral("versao"), parser.value(versao));
-        if (o.versao != 6 && o.versao != 7) {
-            throw UsageError(QStringLiteral("--versao: '%1' não é 7 nem 6").arg(parser.value(versao)));
+    for (const Opcao& opcao : kOpcoes) {
+        if (dadas.contains(QLatin1String(opcao.nome))) {
+            opcao.ler(o, dadas.value(QLatin1String(opcao.nome)));
         }
     }
-    if (parser.values(linha).size() > 1 && !batch) {
-        throw UsageError(QStringLiteral("--linha dado mais de uma vez"));
+    o.verificar += parser.positionalArguments();
+    if (dadas.contains(QStringLiteral("copias")) && o.impressora.isEmpty()) {
+        throw UsageError(QStringLiteral("--copias só vale com --impressora"));
     }
-    for (const QString& value : parser.values(linha)) {
-        o.linhas.append(wholeNumber(QStringLiteral("linha"), value));
-    }
-    if (!o.linhas.isEmpty()) {
-        o.linha = o.linhas.constFirst();
-    }
-    if (parser.isSet(data)) {
-        o.data = valores::verificarData(QStringLiteral("data"), parser.value(data));
-    }
-    o.habilitacoes = parser.values(habilitacao);
-    o.lotes = parser.values(lote);
-    o.camaras = parser.values(camara);
-    o.exibirConformePara = !parser.isSet(semConformePara);
-    o.exibirAssinaturas = parser.isSet(assinaturas);
-    o.saida = parser.value(saida);
-    o.impressora = parser.value(impressora);
-    o.fingerprint = parser.isSet(fingerprint);
-    o.conciliacao = parser.isSet(conciliacao);
-    o.conciliacaoSomente = parser.isSet(conciliacaoSomente);
-    o.conexao = parser.value(conexao);
-    if (parser.isSet(copias)) {
-        o.copias = wholeNumber(QStringLiteral("copias"), parser.value(copias));
-        if (o.copias < 1) {
-            throw UsageError(
-                QStringLiteral("--copias: '%1' não é um número de cópias").arg(parser.value(copias)));
-        }
-        if (o.impressora.isEmpty()) {
-            throw UsageError(QStringLiteral("--copias só vale com --impressora"));
-        }
-    }
-    o.verificar = parser.values(verificar) + parser.positionalArguments();
-    if (parser.isSet(tarefas)) {
-        o.tarefas = wholeNumber(QStringLiteral("tarefas"), parser.value(tarefas));
-        if (o.tarefas < 1 || o.tarefas > valores::kTarefasMaximas) {
-            throw UsageError(QStringLiteral("--tarefas: '%1' não é um número de tarefas de 1 a %2")
-                                 .arg(parser.value(tarefas))
-                                 .arg(valores::kTarefasMaximas));
-        }
-        if (!batch && o.verificar.isEmpty()) {
-            throw UsageError(QStringLiteral("--tarefas só vale com --pasta ou --verificar"));
-        }
+    if (dadas.contains(QStringLiteral("tarefas")) && !batch && o.verificar.isEmpty()) {
+        throw UsageError(QStringLiteral("--tarefas só vale com --pasta ou --verificar"));
     }
     if (batch) {
-        o.pasta = parser.value(pasta);
-        if (!parser.isSet(de) || !parser.isSet(ate)) {
-            throw UsageError(QStringLiteral("--pasta pede --de e --ate"));
-        }
-        o.de = valores::verificarData(QStringLiteral("de"), parser.value(de));
-        o.ate = valores::verificarData(QStringLiteral("ate"), parser.value(ate));
-        if (*o.ate < *o.de) {
-            throw UsageError(QStringLiteral("--ate: %1 é antes de --de %2").arg(parser.value(ate), parser.value(de)));
-        }
-        if (o.de->daysTo(*o.ate) >= valores::kDiasMaximos) {
-            throw UsageError(QStringLiteral("--de/--ate: mais de %1 dias").arg(valores::kDiasMaximos));
-        }
-        // The file name tells only the line and day: a batch archives the whole day.
-        for (const QCommandLineOption* screen : {&data, &habilitacao, &lote, &camara}) {
-            if (parser.isSet(*screen)) {
-                throw UsageError(QStringLiteral("--%1 não vale com --pasta, que arquiva o dia inteiro de cada linha")
-                                     .arg(screen->names().constFirst()));
-            }
-        }
-    } else {
-        for (const QCommandLineOption* range : {&de, &ate}) {
-            if (parser.isSet(*range)) {
-                throw UsageError(QStringLiteral("--%1 só vale com --pasta").arg(range->names().constFirst()));
-            }
-        }
+        verificarLote(o, dadas);
     }
     if (!o.verificar.isEmpty()) {
-        for (const QCommandLineOption* screen :
-             {&versao, &linha, &data, &habilitacao, &lote, &camara, &semConformePara, &assinaturas,
-              &conciliacao}) {
-            if (parser.isSet(*screen)) {
-                throw UsageError(QStringLiteral("--%1: --verificar usa os parâmetros gravados no arquivo")
-                                     .arg(screen->names().constFirst()));
-            }
-        }
-    }
-    for (const QCommandLineOption* checking : {&confianca, &semBanco}) {
-        if (parser.isSet(*checking) && !parser.isSet(verificar)) {
-            throw UsageError(QStringLiteral("--%1 só vale com --verificar").arg(checking->names().constFirst()));
-        }
-    }
-    if (parser.isSet(semBanco) && parser.isSet(conexao)) {
-        throw UsageError(QStringLiteral("--conexao não vale com --sem-banco, que não usa o banco"));
+        verificarConferencia(dadas);
+    } else {
+        recusar(dadas, {"confianca", "sem-banco"}, QStringLiteral("--%1 só vale com --verificar"));
     }
     const int outputs = int(!o.saida.isEmpty()) + int(!o.impressora.isEmpty()) + int(o.fingerprint) +
                         int(o.conciliacaoSomente) + int(!o.verificar.isEmpty()) + int(batch);
@@ -384,33 +385,18 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
             QStringLiteral("escolha uma saída: --saida ARQUIVO, --impressora FILA, --fingerprint, "
                            "--conciliacao-somente, --verificar ARQUIVO.pdf ou --pasta PASTA"));
     }
-    if (parser.isSet(formato) && o.saida.isEmpty()) {
+    if (dadas.contains(QStringLiteral("formato")) && o.saida.isEmpty()) {
         throw UsageError(QStringLiteral("--formato só vale com --saida"));
     }
     const QString suffix = QFileInfo(o.saida).suffix().toLower();
-    o.formato = parser.isSet(formato) ? parser.value(formato).toLower()
-                : (suffix == u"xlsx" || suffix == u"csv") ? suffix
-                                                           : QStringLiteral("pdf");
+    if (o.formato.isEmpty()) {
+        o.formato = (suffix == u"xlsx" || suffix == u"csv") ? suffix : QStringLiteral("pdf");
+    }
     if (o.formato != u"pdf" && o.formato != u"xlsx" && o.formato != u"csv") {
-        throw UsageError(QStringLiteral("--formato: '%1' não é pdf, xlsx nem csv").arg(parser.value(formato)));
+        throw UsageError(QStringLiteral("--formato: '%1' não é pdf, xlsx nem csv")
+                             .arg(dadas.value(QStringLiteral("formato")).constLast()));
     }
-    o.assinar = parser.value(assinar);
-    o.senhaAssinatura = parser.value(senhaAssinatura);
-    o.carimboTempo = parser.value(carimboTempo);
-    o.confianca = parser.value(confianca);
-    o.semBanco = parser.isSet(semBanco);
-    if (!o.assinar.isEmpty() && !batch && (o.saida.isEmpty() || o.formato != u"pdf")) {
-        throw UsageError(QStringLiteral("--assinar só vale com --saida de um PDF ou com --pasta"));
-    }
-    for (const QCommandLineOption* signing : {&senhaAssinatura, &carimboTempo}) {
-        if (parser.isSet(*signing) && o.assinar.isEmpty()) {
-            throw UsageError(QStringLiteral("--%1 só vale com --assinar").arg(signing->names().constFirst()));
-        }
-    }
-    if (o.senhaAssinatura == u"-" && o.conexao == u"-") {
-        throw UsageError(QStringLiteral("--senha-assinatura -: a entrada padrão já traz o texto de conexão; "
-                                        "use um arquivo ou R08_SENHA_ASSINATURA"));
-    }
+    verificarAssinatura(o, dadas, batch);
     verificarValores(o);
     return o;
 }

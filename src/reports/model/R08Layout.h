@@ -11,8 +11,8 @@ class SubReport;
 }  // namespace report
 
 // The printed layout of report R08, version 7, band by band and item by item,
-// under the item names that the window's handlers use. It builds items only:
-// the window binds its handlers to the bands and sets the regions' visibility.
+// under the item names that the report's handlers use. It builds items only:
+// the report (R08Report) binds its handlers to the bands and sets the regions' visibility.
 namespace r08layout {
 
 // The pipelines the layout prints from.
@@ -76,7 +76,7 @@ report::SubReport* addLegend(report::Band& band, const LegendNames& names, doubl
 report::SubReport* addConformeParaLegend(report::Report& ppRel, report::Pipeline* pipeline);
 
 // The "Conciliação" section (ppSubReportConciliacao), after the summary and its
-// legends and hidden until the window shows it; shown, it prints even without
+// legends and hidden until the screen asks for it; shown, it prints even without
 // rows, under an entry "Conciliação" of the outline (and of the PDF's
 // bookmarks): a title with the day's counts (ppLabelConciliacaoTotais), when
 // nothing is missing the line ppLabelConciliacaoCompleta, and when the screen
