@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ConnectionFileMode.h"
 #include "QtTranslations.h"
 #include "TemporaryFiles.h"
 #include "ReportOptions.h"
@@ -99,6 +100,9 @@ int answer(bool standardOutputOpen) {
                 err << "r08-report: " << message << Qt::endl;
             }
             return code;
+        }
+        if (const QString aviso = r08report::avisoDoModoDaConexao(options->conexao); !aviso.isEmpty()) {
+            err << "r08-report: " << aviso << Qt::endl;
         }
         connectionText = r08report::readConnectionText(*options);
     } catch (const r08report::UsageError& e) {
