@@ -30,7 +30,8 @@ public:
 
     // The statement that lists the missing objects (one row each, column "nome").
     static QString objetosAusentesSql();
-    static constexpr const char* kScriptObjetos = "db/plant/r08_objetos.sql";
+    // Where the package r08-report installs db/plant/r08_objetos.sql.
+    static constexpr const char* kScriptObjetos = "/usr/share/r08/r08_objetos.sql";
 
     // Changes the company of the current database session only; a reconnect
     // returns to "DEFAULT COMPANY". A code that is not a finite number is refused.
