@@ -2,7 +2,9 @@
 -- once (as the owner of the plant's schemas) on an existing database; running it
 -- again changes nothing.
 --
---   psql -v ON_ERROR_STOP=1 -d PLANT_DATABASE -f db/plant/r08_objetos.sql
+--   psql -v ON_ERROR_STOP=1 -d PLANT_DATABASE -f /usr/share/r08/r08_objetos.sql
+--
+-- (the package r08-report installs it there; in the source tree it is db/plant/r08_objetos.sql).
 --
 -- 1. Two one-row table functions that the report's statements join for each half
 --    they list. A database that lacks one gets it as a wrapper of the contract's

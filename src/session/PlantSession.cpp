@@ -47,7 +47,7 @@ void verificarObjetos(data::Query& query) {
         names.append(missing.field(0).asString());
     }
     throw data::Error(QStringLiteral("O banco de dados não tem %1, que o relatório R08 usa. O administrador do "
-                                     "banco o acrescenta com o script %2 (veja db/README.md).")
+                                     "banco o acrescenta com o script %2, do pacote r08-report.")
                           .arg(names.join(QStringLiteral(", ")), QLatin1String(kScriptObjetos)));
 }
 

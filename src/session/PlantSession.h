@@ -12,8 +12,9 @@ namespace session {
 
 // The connection parameter that holds the company the session starts with.
 inline constexpr const char* kDefaultCompanyParam = "DEFAULT COMPANY";
-// The script that adds the objects the report calls beyond the plant's contract.
-inline constexpr const char* kScriptObjetos = "db/plant/r08_objetos.sql";
+// The script that adds the objects the report calls beyond the plant's contract, where the
+// package r08-report installs it (db/plant/r08_objetos.sql in the sources).
+inline constexpr const char* kScriptObjetos = "/usr/share/r08/r08_objetos.sql";
 
 // The mapping rules of values returned by any query on a session's connection.
 data::TypeMap typeMap();

@@ -60,7 +60,7 @@ TEST(SessionTest, ADatabaseWithoutAnObjectTheReportCallsFailsTheConnectNamingItA
             EXPECT_TRUE(e.message().contains(QStringLiteral("ZANTO_PEC.PKG_HISTORICO_ANOMALIA.CONCATENA_ANOMALIAS_PONTO_CTRL_TAB")))
                 << e.what();
             EXPECT_FALSE(e.message().contains(QStringLiteral("CONCATENA_DESTINO_CAMARA_TAB"))) << e.what();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("db/plant/r08_objetos.sql"))) << e.what();
+            EXPECT_TRUE(e.message().contains(QStringLiteral("/usr/share/r08/r08_objetos.sql"))) << e.what();
         }
         EXPECT_FALSE(session.connection().connected());
     }

@@ -41,6 +41,8 @@ inline Result runReport(const QStringList& arguments, Via via = Via::StandardInp
             const QString file = dir.filePath(QStringLiteral("conexao.txt"));
             QFile f(file);
             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            // The owner's alone, as r08-report wants a file that holds a password.
+            EXPECT_TRUE(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             f.write(connectionText.toLocal8Bit());
             f.close();
             args << QStringLiteral("--conexao") << file;

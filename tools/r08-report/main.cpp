@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ConnectionFileMode.h"
 #include "QtTranslations.h"
 #include "TemporaryFiles.h"
 #include "ReportOptions.h"
@@ -104,6 +105,9 @@ int answer(bool standardOutputOpen) {
         // The signature alone needs no database.
         if (options->semBanco) {
             return r08report::verifySignaturesOnly(*options, err, out);
+        }
+        if (const QString aviso = r08report::avisoDoModoDaConexao(options->conexao); !aviso.isEmpty()) {
+            err << "r08-report: " << aviso << Qt::endl;
         }
         connectionText = r08report::readConnectionText(*options);
     } catch (const r08report::UsageError& e) {
