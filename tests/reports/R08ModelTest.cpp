@@ -2,6 +2,9 @@
 // screen, generates, saves and reconciles; a chamber holding a carcass whose lot
 // is dated another day prints all of its halves, and the reconciliation counts
 // what the generation printed.
+#include <clocale>
+#include <string>
+
 #include <QBuffer>
 #include <QRegularExpression>
 
@@ -9,6 +12,7 @@
 
 #include "GTestQt.h"
 #include "ModuleSession.h"
+#include "ProcessLocale.h"
 #include "R08ConciliacaoFixture.h"
 #include "R08Report.h"
 #include "Query.h"
@@ -70,6 +74,37 @@ protected:
     ModuleSession session;
     r08::R08Report modelo{session.connection()};
 };
+
+// A PDF's file identifier starts with a part new at every save (the other part follows the content).
+QByteArray withoutNewFileIdentifier(QByteArray bytes) {
+    static const QRegularExpression id(QStringLiteral("/ID \\[<[0-9a-f]+>"));
+    const QRegularExpressionMatch m = id.match(QString::fromLatin1(bytes));
+    return m.hasMatch() ? bytes.replace(m.capturedStart(), m.capturedLength(), "/ID [<>") : bytes;
+}
+
+// Every format is written with the C locale's numbers whatever the process's locale: the plant's
+// machines run in Brazilian Portuguese (a decimal comma), and the host's preview saves in it.
+TEST_F(R08ModelTest, EveryFormatIsTheSameBytesInTheCAndThePlantsLocales) {
+    const std::shared_ptr<report::Document> document = gerar(tela());
+    for (const r08::Format format : {r08::Format::Workbook, r08::Format::Csv, r08::Format::Pdf}) {
+        SCOPED_TRACE(r08::suffix(format).toStdString());
+        QList<QByteArray> saved;
+        for (const char* locale : {"C", "pt_BR.UTF-8", "de_DE.UTF-8"}) {
+            const ProcessLocale running(locale);
+            ASSERT_TRUE(running.isSet()) << locale << " is not generated (./run makes it)";
+            ASSERT_EQ(localeconv()->decimal_point, std::string(locale[0] == 'C' ? "." : ","));
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            QString error;
+            ASSERT_TRUE(r08::save(format, modelo, *document, QStringLiteral("teste"), out, &error))
+                << error.toStdString();
+            saved.append(withoutNewFileIdentifier(out.data()));
+        }
+        ASSERT_FALSE(saved.at(0).isEmpty());
+        EXPECT_TRUE(saved.at(1) == saved.at(0)) << "pt_BR";
+        EXPECT_TRUE(saved.at(2) == saved.at(0)) << "de_DE";
+    }
+}
 
 TEST_F(R08ModelTest, AChamberWithALotOfAnotherDayPrintsAllItsHalvesUnderTheDayAsked) {
     LoteDeOutroDiaNaCamara moved;
