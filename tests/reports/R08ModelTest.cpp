@@ -75,18 +75,13 @@ protected:
     r08::R08Report modelo{session.connection()};
 };
 
-// A PDF's file identifier starts with a part new at every save (the other part follows the content).
-QByteArray withoutNewFileIdentifier(QByteArray bytes) {
-    static const QRegularExpression id(QStringLiteral("/ID \\[<[0-9a-f]+>"));
-    const QRegularExpressionMatch m = id.match(QString::fromLatin1(bytes));
-    return m.hasMatch() ? bytes.replace(m.capturedStart(), m.capturedLength(), "/ID [<>") : bytes;
-}
-
-// Every format is written with the C locale's numbers whatever the process's locale: the plant's
-// machines run in Brazilian Portuguese (a decimal comma), and the host's preview saves in it.
-TEST_F(R08ModelTest, EveryFormatIsTheSameBytesInTheCAndThePlantsLocales) {
+// The workbook and the CSV are written with the C locale's numbers whatever the process's locale:
+// the plant's machines run in Brazilian Portuguese (a decimal comma), and the host's preview saves
+// in it. (A PDF's bytes hold the moment of the save and a new file identifier: two saves in one
+// locale differ already; its numbers are Qt's and qpdf's, which follow no C locale.)
+TEST_F(R08ModelTest, TheWorkbookAndTheCsvAreTheSameBytesInTheCAndThePlantsLocales) {
     const std::shared_ptr<report::Document> document = gerar(tela());
-    for (const r08::Format format : {r08::Format::Workbook, r08::Format::Csv, r08::Format::Pdf}) {
+    for (const r08::Format format : {r08::Format::Workbook, r08::Format::Csv}) {
         SCOPED_TRACE(r08::suffix(format).toStdString());
         QList<QByteArray> saved;
         for (const char* locale : {"C", "pt_BR.UTF-8", "de_DE.UTF-8"}) {
@@ -98,7 +93,7 @@ TEST_F(R08ModelTest, EveryFormatIsTheSameBytesInTheCAndThePlantsLocales) {
             QString error;
             ASSERT_TRUE(r08::save(format, modelo, *document, QStringLiteral("teste"), out, &error))
                 << error.toStdString();
-            saved.append(withoutNewFileIdentifier(out.data()));
+            saved.append(out.data());
         }
         ASSERT_FALSE(saved.at(0).isEmpty());
         EXPECT_TRUE(saved.at(1) == saved.at(0)) << "pt_BR";
