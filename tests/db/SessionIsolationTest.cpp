@@ -1,6 +1,8 @@
 // ZANTO.CLAUSULA_IN keeps each database session's scratch rows to itself.
+#include <QDeadlineTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,20 @@ protected:
             .toString();
     }
 
+    // Waits until the server no longer lists the backend.
+    static bool backendEnded(int pid) {
+        Connection admin;
+        const QDeadlineTimer deadline(60000);
+        while (admin.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+                   .toInt() != 0) {
+            if (deadline.hasExpired()) {
+                return false;
+            }
+            QThread::msleep(10);
+        }
+        return true;
+    }
+
     static int adminCount() {
         Connection admin;
         return admin.scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in_sessao")).toInt();
@@ -52,10 +68,15 @@ TEST_F(SessionIsolationTest, TwoSessionsNeverSeeOrDeleteEachOthersRows) {
 }
 
 TEST_F(SessionIsolationTest, EndedSessionLeavesNothingForLaterSessions) {
+    int ended = 0;
     {
         auto a = session();
+        ended = a->backendPid();
         a->exec(QStringLiteral("INSERT INTO zanto.clausula_in (chave, caracter) VALUES (3, 'UE')"));
     }
+    // The server ends a closed session's backend a moment after the client leaves: until then the
+    // session is still live, and its rows are rightly kept.
+    ASSERT_TRUE(backendEnded(ended));
     auto later = session();
     EXPECT_EQ(later->scalar(QStringLiteral("SELECT count(*) FROM zanto.clausula_in")).toInt(), 0);
     // The first write of a new session sweeps what ended sessions left.

@@ -54,6 +54,14 @@ protected:
         QApplication::processEvents();
     }
 
+    // The generation from its first page again, whatever number of steps the event loop ran so
+    // far: the test that follows sees a generation under way with one step done.
+    void restartGeneration() {
+        viewer().generate();
+        ASSERT_TRUE(viewer().isGenerating());
+        ASSERT_EQ(viewer().pageCount(), 1);
+    }
+
     void finish() {
         ASSERT_TRUE(QTest::qWaitFor([this] { return !viewer().isGenerating(); }, 20000));
     }
@@ -394,8 +402,7 @@ TEST_F(PreviewTest, EveryControlIsInReachInANarrowWindow) {
 }
 
 TEST_F(PreviewTest, GoingToAPageNotLaidOutYetShowsItOnceItIs) {
-    ASSERT_TRUE(viewer().isGenerating());
-    ASSERT_LT(viewer().pageCount(), 6);
+    restartGeneration();
     typePage(QStringLiteral("6"));
     EXPECT_EQ(viewer().absolutePageNo(), 1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return viewer().absolutePageNo() == 6; }, 20000));
@@ -409,6 +416,7 @@ void clickItem(QTreeWidget& tree, QTreeWidgetItem* item) {
 
 TEST_F(PreviewTest, OutlineHasANodePerChamberWithItsPagesAndLeadsToThem) {
     QTreeWidget& tree = *m_window->tvIndice;
+    restartGeneration();
     EXPECT_LE(tree.topLevelItemCount(), 1);  // filled in as pages are laid out
     finish();
     const auto& outline = viewer().document()->outline();
@@ -514,7 +522,7 @@ TEST_F(PreviewTest, FindBoxGoesFromHitToHitIgnoringCaseAndAccents) {
 }
 
 TEST_F(PreviewTest, SearchGoesOnWhileThePagesAreLaidOut) {
-    ASSERT_TRUE(viewer().isGenerating());
+    restartGeneration();
     QLineEdit& find = *m_window->edtLocaliza;
     find.setFocus();
     QTest::keyClicks(&find, QStringLiteral("legenda habilitacoes"));  // on the summary, the last pages

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,13 +104,14 @@ TEST_F(PrintFormTest, SecondClickWhileAHandlerRunsIsSilentlyRefused) {
         form.B_Visualiza->click();
         form.B_Imprime->click();
         // The accelerator clicks a moment later; a handler that pumps events lets it in.
+        QSignalSpy clicked(form.B_Visualiza, &QAbstractButton::clicked);
         QTest::keyClick(&form, Qt::Key_V, Qt::AltModifier);
-        QTest::qWait(300);
+        EXPECT_TRUE(clicked.wait(5000)) << "the accelerator's click never came";
     };
     form.EventoImprimeFilho = form.EventoVisualizaFilho;
     QTest::keyClick(&form, Qt::Key_V, Qt::AltModifier);  // the accelerator clicks the button
     EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0 && !form.BotaoClicado; }, 5000));
-    QTest::qWait(300);
+    EXPECT_FALSE(form.B_Visualiza->isDown()) << "a click still pending";
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(form.BotaoClicado);
     EXPECT_TRUE(messages.messages().isEmpty());

@@ -10,15 +10,14 @@
 
 namespace {
 
-QString runHost(const QString& connectionText, const QString& script, int* exitCode,
-                const QString& library = QStringLiteral(R08_MODULE_LIBRARY)) {
+QString runHost(const QString& connectionText, const QString& script, int* exitCode) {
     QTemporaryFile file;
     EXPECT_TRUE(file.open());
     file.write(connectionText.toLocal8Bit());
     file.flush();
     QProcess host;
     host.start(QStringLiteral(R08_HOST_PROGRAM),
-               {QStringLiteral("--library"), library, QStringLiteral("--connection"), file.fileName(),
+               {QStringLiteral("--library"), QStringLiteral(R08_MODULE_LIBRARY), QStringLiteral("--connection"), file.fileName(),
                 QStringLiteral("--script"), script});
     EXPECT_TRUE(host.waitForFinished(60000));
     // A crash counts as a failure whatever its exit code.
@@ -35,29 +34,27 @@ TEST(HostProgramTest, ConnectsChangesCompanyAndUnloads) {
 }
 
 // Every way the client can end: with or without LibExit, unloading the library or returning from main
-// with it loaded, with or without a modeless report window open.
+// with it loaded, with or without the real version 7 and 6 report windows open, modeless or modal (no
+// one is there to close a modal window: the host closes it, and says so).
 TEST(HostProgramTest, EveryEndingIsClean) {
-    const QString windowLibrary = QStringLiteral(R08_MODULE_TEST_WINDOW_LIBRARY);
-    const struct Case {
-        const char* script;
-        bool window;
-    } cases[] = {
-        {"connect,company=2,libexit,unload", false}, {"connect,company=2,unload", false},
-        {"connect,company=2,libexit,exit", false},   {"connect,company=2,exit", false},
-        {"connect,v7modeless,libexit,unload", true}, {"connect,v7modeless,unload", true},
-        {"connect,v7modeless,libexit,exit", true},   {"connect,v7modeless,exit", true},
+    const char* const scripts[] = {
+        "connect,company=2,libexit,unload",           "connect,company=2,unload",
+        "connect,company=2,libexit,exit",             "connect,company=2,exit",
+        "connect,v7modeless,v6modeless,libexit,unload", "connect,v7modeless,v6modeless,unload",
+        "connect,v7modeless,v6modeless,libexit,exit", "connect,v7modeless,v6modeless,exit",
+        "connect,v7modeless,v7modal,v6modal,libexit,unload",
+        "connect,v6modeless,v6modal,v7modal,exit",
     };
-    for (const Case& c : cases) {
-        const QString script = QString::fromLatin1(c.script);
+    const QString closed = QStringLiteral(": closed window \"R08 - Mapeamento de Câmaras de Resfriamento\"");
+    for (const char* script : scripts) {
         int exitCode = -1;
-        const QString out = c.window ? runHost(testdb::connectionText(), script, &exitCode, windowLibrary)
-                                     : runHost(testdb::connectionText(), script, &exitCode);
+        const QString out = runHost(testdb::connectionText(), QString::fromLatin1(script), &exitCode);
         QString expected = QStringLiteral("ok load\n");
-        for (const QString& step : script.split(u',')) {
-            expected += QStringLiteral("ok %1\n").arg(step);
+        for (const QString& step : QString::fromLatin1(script).split(u',')) {
+            expected += QStringLiteral("ok %1%2\n").arg(step, step.endsWith(QLatin1String("modal")) ? closed : QString());
         }
-        EXPECT_EQ(out, expected) << c.script;
-        EXPECT_EQ(exitCode, 0) << c.script;
+        EXPECT_EQ(out, expected) << script;
+        EXPECT_EQ(exitCode, 0) << script;
     }
 }
 

@@ -53,17 +53,39 @@ TEST_F(FieldMaps, EachMapHoldsTheRowsOfItsTable) {
     EXPECT_EQ(total, 87);
 }
 
-TEST_F(FieldMaps, NamedAccessorsReturnTheSameMaps) {
-    EXPECT_EQ(MapaEscalaAbate(), MapaDadosParaJSON(TMapaJSON::EscalaAbate));
-    EXPECT_EQ(MapaNotaFiscalProdutor(), MapaDadosParaJSON(TMapaJSON::NotaFiscalProdutor));
-    EXPECT_EQ(MapaCarcaca(), MapaDadosParaJSON(TMapaJSON::Carcaca));
-    EXPECT_EQ(MapaPesagemLote(), MapaDadosParaJSON(TMapaJSON::PesagemLote));
-    EXPECT_EQ(MapaPesagem(), MapaDadosParaJSON(TMapaJSON::Pesagem));
-    EXPECT_EQ(MapaCarcacaLote(), MapaDadosParaJSON(TMapaJSON::CarcacaLote));
-    EXPECT_EQ(MapaFornecedorLote(), MapaDadosParaJSON(TMapaJSON::FornecedorLote));
-    EXPECT_EQ(MapaMeiaCarcaca(), MapaDadosParaJSON(TMapaJSON::MeiaCarcaca));
-    for (TMapaJSON qual : TodosOsMapasJSON) {
-        EXPECT_NE(MapaDadosParaJSON(qual), nullptr) << nomeMapaJSON(qual).toStdString();
+// Each named accessor reaches its own map: its size and its first and last rows, as the tables have them.
+TEST_F(FieldMaps, NamedAccessorsReachTheirOwnMaps) {
+    struct {
+        const char* nome;
+        const TMapaDadosParaJSON* mapa;
+        qsizetype linhas;
+        const char* primeiraColuna;
+        const char* primeiroCampo;
+        const char* ultimaColuna;
+        const char* ultimoCampo;
+    } const esperado[] = {
+        {"MapaEscalaAbate", MapaEscalaAbate(), 36, "NUMERO_ORDEM_PRODUCAO", "nr_op", "NUMERO_MONITORAMENTO_TAC",
+         "id_monitoramento"},
+        {"MapaNotaFiscalProdutor", MapaNotaFiscalProdutor(), 3, "CHAVE_ACESSO", "chave", "SERIE", "serie"},
+        {"MapaCarcaca", MapaCarcaca(), 23, "id_acabamento", "in_id_acabamento", "cod_barra_ind",
+         "in_cod_barra_ind"},
+        {"MapaPesagemLote", MapaPesagemLote(), 5, "DATA_ABATE", "in_dt_abate", "ID_LOTE_ECOTRACE",
+         "in_nr_lote_abate"},
+        {"MapaPesagem", MapaPesagem(), 4, "DATA_ABATE", "in_dt_abate", "PESO", "in_peso"},
+        {"MapaCarcacaLote", MapaCarcacaLote(), 4, "DATA_ABATE", "in_dt_abate", "ID_LOTE_ECOTRACE",
+         "in_nr_lote_abate"},
+        {"MapaFornecedorLote", MapaFornecedorLote(), 8, "data_abate", "v_dt_abate", "id_escala_abate",
+         "v_nr_escala_abate"},
+        {"MapaMeiaCarcaca", MapaMeiaCarcaca(), 4, "dt_abate", "in_dt_abate", "nr_lado", "in_nr_lado"},
+    };
+    for (const auto& e : esperado) {
+        SCOPED_TRACE(e.nome);
+        ASSERT_NE(e.mapa, nullptr);
+        ASSERT_EQ(e.mapa->count(), e.linhas);
+        EXPECT_EQ(e.mapa->entrada(0).NomeColunaDataSet(), QString::fromLatin1(e.primeiraColuna));
+        EXPECT_EQ(e.mapa->entrada(0).NomeColunaAPI(), QString::fromLatin1(e.primeiroCampo));
+        EXPECT_EQ(e.mapa->entrada(e.linhas - 1).NomeColunaDataSet(), QString::fromLatin1(e.ultimaColuna));
+        EXPECT_EQ(e.mapa->entrada(e.linhas - 1).NomeColunaAPI(), QString::fromLatin1(e.ultimoCampo));
     }
 }
 

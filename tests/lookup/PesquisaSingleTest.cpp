@@ -164,7 +164,12 @@ TEST_F(PesquisaSingleTest, EveryOtherWayOfClosingReturnsNull) {
         [&] { d->close(); },
     };
     for (const auto& closing : closings) {
-        value = open(kRows, 2, 3, pgWordSearch, QString(), closing);
+        bool closed = false;
+        value = open(kRows, 2, 3, pgWordSearch, QString(), [&] {
+            closing();
+            closed = !d->isVisible() && d->result() == QDialog::Rejected;
+        });
+        EXPECT_TRUE(closed) << "the dialog stayed open";
         EXPECT_TRUE(value.isNull());
     }
 }

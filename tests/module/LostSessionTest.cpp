@@ -137,6 +137,9 @@ TEST_F(LostSessionTest, ALookupSearchNoticesTheLossAndTheNextSearchReconnects) {
 }
 
 TEST_F(LostSessionTest, AServerThatStopsAndStartsAgainIsFoundAgain) {
+    if (!qEnvironmentVariableIsSet("R08_TEST_SERVER_RESTART")) {
+        GTEST_SKIP() << "stops the shared server: runs as ctest's module_server_restart, before the other tests";
+    }
     const int pid = connectedBackend();
     testdb::stopServer();
     QString lost;

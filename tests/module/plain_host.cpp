@@ -4,6 +4,7 @@
 // connection text, wrong-password connection text, and optionally how the host
 // ends (see endAs). Exit code 0 when everything behaved.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -11,7 +12,9 @@
 #include <dlfcn.h>
 
 #ifdef R08_HOST_LINKS_QT
-#include <QtGlobal>
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #endif
 
 #include "r08module.h"
@@ -69,9 +72,35 @@ void* loadModule(const char* libraryFile) {
     return complete ? library : nullptr;
 }
 
-// One session that ends as `ending` says, words joined by "+": "window" opens a
-// modeless report window first, "libexit" calls LibExit, then "dlclose" unloads
-// the library or "exit" returns from main with the library still loaded.
+void sayEnding(const std::string& ending) {
+    std::printf("ending %s\n", ending.c_str());
+    std::fflush(stdout);
+}
+
+#ifdef R08_HOST_LINKS_QT
+// Opens a modal report window and ends the host from inside its loop, as a client's own timer or
+// its session's end would, with the window still open: never returns.
+[[noreturn]] void endInsideModal(const EntryPoints& module, int version, const std::string& ending) {
+    QTimer::singleShot(0, [&] {
+        const QWidget* modal = QApplication::activeModalWidget();
+        check(modal != nullptr && modal->isVisible(), "a modal report window is open as the host ends");
+        if (has(ending, "libexit")) {
+            module.libExit();
+        }
+        sayEnding(ending);
+        std::exit(failures == 0 ? 0 : 1);
+    });
+    errorOf([&] { version == 7 ? module.openV7(nullptr, 1) : module.openV6(nullptr, 1); });
+    check(false, "the host ended inside the modal window's loop");
+    std::exit(1);
+}
+#endif
+
+// One session that ends as `ending` says, words joined by "+": "windows" opens the version 7 and
+// version 6 report windows modeless first; "libexit" calls LibExit, then "dlclose" unloads the
+// library or "exit" returns from main with the library still loaded. With Qt in the host,
+// "v7modal" or "v6modal" then ends the host (LibExit first when asked) from inside that modal
+// window's loop.
 int endAs(const char* libraryFile, const char* connectionText, const std::string& ending) {
     void* library = loadModule(libraryFile);
     if (!library) {
@@ -80,16 +109,22 @@ int endAs(const char* libraryFile, const char* connectionText, const std::string
     const EntryPoints module(library);
     check(errorOf([&] { module.dbSync(nullptr, nullptr, connectionText); }).empty(), "DBSyncXE connects");
     check(errorOf([&] { module.setCompany(2.0); }).empty(), "SetEmpresa");
-    if (has(ending, "window")) {
-        check(errorOf([&] { module.openV7(nullptr, 0); }).empty(), "a modeless report window opens");
+    if (has(ending, "windows")) {
+        check(errorOf([&] { module.openV7(nullptr, 0); }).empty(), "the version 7 window opens modeless");
+        check(errorOf([&] { module.openV6(nullptr, 0); }).empty(), "the version 6 window opens modeless");
     }
+#ifdef R08_HOST_LINKS_QT
+    if (has(ending, "v7modal") || has(ending, "v6modal")) {
+        endInsideModal(module, has(ending, "v7modal") ? 7 : 6, ending);
+    }
+#endif
     if (has(ending, "libexit")) {
         module.libExit();
     }
     if (has(ending, "dlclose")) {
         check(dlclose(library) == 0, "unload");
     }
-    std::printf("ending %s\n", ending.c_str());
+    sayEnding(ending);
     return failures == 0 ? 0 : 1;
 }
 
@@ -126,9 +161,10 @@ int main(int argc, char** argv) {
               "an error inside a report call reaches the host");
         check(errorOf([&] { module.dbSync(nullptr, nullptr, argv[2]); }).empty(), "DBSyncXE connects");
         check(errorOf([&] { module.setCompany(2.0); }).empty(), "SetEmpresa");
-        module.libExit();
-        module.libExit();
-        check(true, "LibExit twice");
+        check(errorOf([&] { module.libExit(); }).empty(), "LibExit");
+        check(errorOf([&] { module.libExit(); }).empty(), "LibExit again");
+        check(errorOf([&] { module.setCompany(1.0); }).find("não foi configurada") != std::string::npos,
+              "after LibExit a company call says that the connection is not configured");
         check(dlclose(library) == 0, "unload");
     }
     return failures == 0 ? 0 : 1;

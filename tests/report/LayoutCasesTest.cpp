@@ -801,12 +801,18 @@ const std::vector<LayoutCase> kCellCases = {
              // The row grows to the cell's lines; both frames of the row follow; the next row moves down.
              const double top = lines.front()->pos.y() - 0.5;
              const double grown = 1 + double(lines.size()) * lh;  // the design's 1 mm beside the text kept
+             std::vector<double> frameLefts;
              for (const BoxItem& box : boxes(doc, 0)) {
                  if (std::abs(box.rect.top() - top) < 1e-4 && box.rect.left() >= column - 1e-4 &&
                      box.rect.left() < column + 50) {
+                     frameLefts.push_back(box.rect.left() - column);
                      EXPECT_NEAR(box.rect.height(), grown, 1e-4);
                  }
              }
+             std::sort(frameLefts.begin(), frameLefts.end());
+             ASSERT_EQ(frameLefts.size(), 2u) << "the name's and the codes' frames of the row";
+             EXPECT_NEAR(frameLefts[0], 0, 1e-4);
+             EXPECT_NEAR(frameLefts[1], 20, 1e-4);
              const QString name = column == 0 ? QStringLiteral("r2") : QStringLiteral("r24");
              EXPECT_NEAR(firstRun(doc, name)->pos.y(), top + grown + 0.5, 1e-4);
          }

@@ -3,6 +3,9 @@
 // identification; a chamber holding a carcass whose lot is dated another day
 // prints all of its halves, and the reconciliation counts what the generation
 // printed.
+#include <clocale>
+#include <string>
+
 #include <QBuffer>
 #include <QRegularExpression>
 
@@ -10,6 +13,7 @@
 
 #include "GTestQt.h"
 #include "ModuleSession.h"
+#include "ProcessLocale.h"
 #include "R08ConciliacaoFixture.h"
 #include "R08Generation.h"
 #include "R08Report.h"
@@ -79,6 +83,32 @@ protected:
     ModuleSession session;
     std::unique_ptr<r08::Generation> geracao = r08::Generation::of(7, session.connection());
 };
+
+// The workbook and the CSV are written with the C locale's numbers whatever the process's locale:
+// the plant's machines run in Brazilian Portuguese (a decimal comma), and the host's preview saves
+// in it. (A PDF's bytes hold the moment of the save and a new file identifier: two saves in one
+// locale differ already; its numbers are Qt's and qpdf's, which follow no C locale.)
+TEST_F(R08ModelTest, TheWorkbookAndTheCsvAreTheSameBytesInTheCAndThePlantsLocales) {
+    const r08::Result result = gerar(tela());
+    for (const r08::Format format : {r08::Format::Workbook, r08::Format::Csv}) {
+        SCOPED_TRACE(r08::suffix(format).toStdString());
+        QList<QByteArray> saved;
+        for (const char* locale : {"C", "pt_BR.UTF-8", "de_DE.UTF-8"}) {
+            const ProcessLocale running(locale);
+            ASSERT_TRUE(running.isSet()) << locale << " is not generated (./run makes it)";
+            ASSERT_EQ(localeconv()->decimal_point, std::string(locale[0] == 'C' ? "." : ","));
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            QString error;
+            ASSERT_TRUE(r08::save(format, result, QStringLiteral("teste"), out, &error))
+                << error.toStdString();
+            saved.append(out.data());
+        }
+        ASSERT_FALSE(saved.at(0).isEmpty());
+        EXPECT_TRUE(saved.at(1) == saved.at(0)) << "pt_BR";
+        EXPECT_TRUE(saved.at(2) == saved.at(0)) << "de_DE";
+    }
+}
 
 TEST_F(R08ModelTest, AChamberWithALotOfAnotherDayPrintsAllItsHalvesUnderTheDayAsked) {
     LoteDeOutroDiaNaCamara moved;

@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <QProcess>
 #include <QString>
@@ -62,9 +63,14 @@ void stopServer() {
 
 void startServer() {
     const Settings& s = settings();
-    pgCtl({QStringLiteral("-l"), s.serverLog, QStringLiteral("-o"),
-           QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(s.port).arg(s.socketDir),
-           QStringLiteral("start")});
+    try {
+        pgCtl({QStringLiteral("-l"), s.serverLog, QStringLiteral("-o"),
+               QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(s.port).arg(s.socketDir),
+               QStringLiteral("start")});
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error(std::string(e.what()) + "\nthe shared test server did not start again; its log: " +
+                                 s.serverLog.toStdString());
+    }
 }
 
 }  // namespace testdb

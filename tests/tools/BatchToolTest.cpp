@@ -31,7 +31,14 @@ QString fingerprintIn(const QString& pdf) {
 
 class BatchTest : public ::testing::Test {
 protected:
+    // The two lines the totals count, named: lines another company may have in the database
+    // change no total.
     Result batch(const QStringList& extra = {}) {
+        return everyLine(QStringList{QStringLiteral("--linha"), QStringLiteral("1"), QStringLiteral("--linha"),
+                                     QStringLiteral("4")} +
+                         extra);
+    }
+    Result everyLine(const QStringList& extra = {}) {
         return onThePlant(QStringList{QStringLiteral("--pasta"), dir.path(), QStringLiteral("--de"),
                                       QStringLiteral("12/12/2026"), QStringLiteral("--ate"), QStringLiteral("14/12/2026")} +
                           extra);
@@ -78,6 +85,15 @@ TEST_F(BatchTest, ARangeArchivesItsDaysWithAMappingAndARerunKeepsThemOrRewritesT
     EXPECT_TRUE(r.err.contains(QStringLiteral("difere: linha 4, 14/12/2026"))) << r.err.toStdString();
     r = onThePlant({QStringLiteral("--verificar"), file(kLine4)});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+}
+
+// Without --linha, the lines of the session's company: the demo's two with a mapping among them.
+TEST_F(BatchTest, WithoutLinesEveryLineOfTheCompanyIsArchived) {
+    const Result r = everyLine();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(files().contains(kLine1)) << files().join(u' ').toStdString();
+    EXPECT_TRUE(files().contains(kLine4)) << files().join(u' ').toStdString();
+    EXPECT_TRUE(r.out.startsWith("total;gerados=")) << r.out.toStdString();
 }
 
 TEST_F(BatchTest, AFolderIsVerifiedInOneRunOneLinePerFileAndATotal) {

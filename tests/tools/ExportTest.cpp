@@ -29,6 +29,7 @@
 #include "MessageBox.h"
 #include "ModuleSession.h"
 #include "PdfText.h"
+#include "ProcessLocale.h"
 #include "R08FixtureDay.h"
 #include "ReportProcess.h"
 #include "U_Preview7.h"
@@ -43,7 +44,8 @@ const QString kFormulaLike = QStringLiteral("=HIPERLINK(\"http://exemplo\";\"a\"
 
 QJsonObject readExport(const QString& kind, const QString& file) {
     const QString reader = QStringLiteral(R08_TEST_SOURCE_DIR "/read_export.py");
-    const QString json = pdftext::run(QStringLiteral("python3"), {reader, kind, file});
+    // Debian's interpreter, with the Debian package of openpyxl.
+    const QString json = pdftext::run(QStringLiteral("/usr/bin/python3"), {reader, kind, file});
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     EXPECT_TRUE(doc.isObject()) << json.toStdString();
     return doc.object();
@@ -471,6 +473,24 @@ TEST_F(ExportTest, WhatCannotBeCheckedEndsWithCode2) {
     }
 }
 
+// The plant's machines run in Brazilian Portuguese, whose decimal comma is no number in a workbook:
+// written in that locale or in German, the workbook reads in openpyxl as the one written in C does.
+TEST_F(ExportTest, TheWorkbookReadsTheSameWhateverTheLocaleItWasWrittenIn) {
+    QList<QJsonObject> books;
+    for (const QString& locale : {QStringLiteral("C"), QStringLiteral("pt_BR.UTF-8"), QStringLiteral("de_DE.UTF-8")}) {
+        SCOPED_TRACE(locale.toStdString());
+        const QString file = dir.filePath(QStringLiteral("R08-%1.xlsx").arg(locale));
+        const Result r = runReport(kFixtureDay + QStringList{QStringLiteral("--saida"), file}, Via::StandardInput,
+                                   testdb::connectionText(), QStringLiteral("LC_ALL=%1 exec \"$0\" \"$@\"").arg(locale));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        ASSERT_TRUE(r.err.isEmpty()) << r.err.toStdString();  // a missing locale would say so here
+        books.append(readExport(QStringLiteral("openpyxl"), file));
+    }
+    ASSERT_EQ(books.at(0).value(QStringLiteral("sheets")).toArray().size(), 3);
+    EXPECT_EQ(books.at(1), books.at(0));
+    EXPECT_EQ(books.at(2), books.at(0));
+}
+
 // --- the preview's save --------------------------------------------------------------
 
 // The report's own XMP fields, but the moment of generation, the program that wrote the file and the
@@ -495,6 +515,9 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
     QStringList proposed;
 
     {
+        // The host's process runs in Brazilian Portuguese, as on the plant's machines.
+        const ProcessLocale plant("pt_BR.UTF-8");
+        ASSERT_TRUE(plant.isSet()) << "pt_BR.UTF-8 is not generated (./run makes it)";
         FixtureWindow fixture;
         ui::CloseDialogHelper helper([&](QDialog&) {
             for (const QString& target : {saved, savedBook}) {
@@ -522,11 +545,17 @@ TEST_F(ExportTest, PreviewSavesWhatTheToolWritesUnderTheProposedName) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
     EXPECT_EQ(pdftext::run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), saved}),
               pdftext::run(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), archived}));
+    const QString toolBook = write({}, QStringLiteral("ferramenta.xlsx"));
     EXPECT_EQ(sheet(readExport(QStringLiteral("xlsx"), savedBook), QStringLiteral("Meias Carcaças"))
                   .value(QStringLiteral("rows")),
-              sheet(readExport(QStringLiteral("xlsx"), write({}, QStringLiteral("ferramenta.xlsx"))),
-                    QStringLiteral("Meias Carcaças"))
+              sheet(readExport(QStringLiteral("xlsx"), toolBook), QStringLiteral("Meias Carcaças"))
                   .value(QStringLiteral("rows")));
+    // Its numbers read as numbers, as the tool's do (the parameters name the program that wrote each).
+    const QJsonObject savedRead = readExport(QStringLiteral("openpyxl"), savedBook);
+    const QJsonObject toolRead = readExport(QStringLiteral("openpyxl"), toolBook);
+    for (const QString& name : {QStringLiteral("Meias Carcaças"), QStringLiteral("Resumo")}) {
+        EXPECT_EQ(sheet(savedRead, name), sheet(toolRead, name)) << name.toStdString();
+    }
 }
 
 }  // namespace

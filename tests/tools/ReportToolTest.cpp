@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Clock.h"
 #include "GTestQt.h"
 #include "U_ZANTO7.h"
 #include "LookupDialogs.h"
@@ -255,18 +256,27 @@ TEST_F(ReportToolTest, AWarningOfTheServerNeverReachesStandardError) {
 // stand close (the lot grid's numbers run into one word), so the comparison
 // ignores blanks: the page holds each text of the preview's page, and nothing
 // more (the same characters, as many times). The print time of the emission
-// differs between two generations and is left out.
+// differs between two generations and is left out: the PDF's as its archive
+// records it, the preview's as the clock the test sets.
 struct PageText {
     QString all;        // the page's characters, blanks and print time left out
     QStringList texts;  // each text of the page, the same way
 };
 
-QString withoutBlanksAndPrintTime(QString text) {
+const QDateTime kPreviewMoment(QDate(2027, 3, 9), QTime(23, 59, 58));
+
+QString withoutBlanksAndPrintTime(QString text, const QDateTime& printed) {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QRegularExpression printTime(
-        QRegularExpression::escape(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))) +
-        QStringLiteral("\\d\\d:\\d\\d:\\d\\d"));
-    return text.remove(blanks).remove(printTime);
+    return text.remove(blanks).remove(printed.toString(QStringLiteral("dd/MM/yyyyHH:mm:ss")));
+}
+
+// The moment the archive says it was generated at (its XMP), the one its pages print.
+QDateTime generatedAt(const QString& pdf) {
+    const QString meta = pdftext::run(QStringLiteral("pdfinfo"), {QStringLiteral("-meta"), pdf});
+    static const QRegularExpression field(QStringLiteral("<r08:geradoEm>([^<]*)</r08:geradoEm>"));
+    const QDateTime moment = QDateTime::fromString(field.match(meta).captured(1), Qt::ISODate);
+    EXPECT_TRUE(moment.isValid()) << "no generation moment in " << pdf.toStdString();
+    return moment;
 }
 
 QString sortedCharacters(QString text) {
@@ -279,8 +289,9 @@ std::vector<PageText> pdfPages(const QString& file) {
     for (const pdftext::Word& w : pdftext::words(file)) {
         pages[size_t(w.page)].all += w.text;
     }
+    const QDateTime printed = generatedAt(file);
     for (PageText& page : pages) {
-        page.all = withoutBlanksAndPrintTime(page.all);
+        page.all = withoutBlanksAndPrintTime(page.all, printed);
     }
     return pages;
 }
@@ -290,7 +301,7 @@ std::vector<PageText> documentPages(const report::Document& doc) {
     for (int page = 0; page < doc.pageCount(); ++page) {
         PageText p;
         for (const report::TextRun* run : doc.texts(page)) {
-            const QString text = withoutBlanksAndPrintTime(run->text);
+            const QString text = withoutBlanksAndPrintTime(run->text, kPreviewMoment);
             p.all += text;
             if (!text.isEmpty()) {
                 p.texts.append(text);
@@ -319,6 +330,7 @@ protected:
         CriarDialogosPesquisa();
         std::shared_ptr<report::Document> doc;
         {
+            const core::ScopedClock clock(kPreviewMoment);
             ModuleSession session;
             ui::MessageRecorder messages;
             std::unique_ptr<TF_RMapeamentoCamaraResfriamentoV7> shown =

@@ -1,8 +1,10 @@
-// Temporary files that outlive no process. r08-report ended by a signal while it finishes the
-// large demo day's output (15/12/2026, the plant's demo database) leaves nothing it made in its
-// temporary folder or beside its output, whatever the signal, and ends with the signal's own
-// status, as a shell or a service manager expects.
+// Temporary files that outlive no process. r08-report writing the large demo day's output
+// (15/12/2026, the plant's demo database) never gives a file a name in its temporary folder, at any
+// moment, so that no signal, SIGKILL included, can leave one there; ended by a signal while it
+// finishes the output, it leaves nothing it made there or beside its output and ends with the
+// signal's own status, as a shell or a service manager expects.
 #include <csignal>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,27 +105,93 @@ bool finishing(QStringList files) {
     return files.size() < open;
 }
 
-class TemporaryFilesTest : public ::testing::TestWithParam<SignalCase> {};
+// The names given in a folder (files created or moved in) while one lives: inotify's events.
+class NamesGiven {
+public:
+    explicit NamesGiven(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    }
+    ~NamesGiven() { close(m_fd); }
+    NamesGiven(const NamesGiven&) = delete;
+    NamesGiven& operator=(const NamesGiven&) = delete;
 
-TEST_P(TemporaryFilesTest, ASignalWhileTheOutputIsFinishedLeavesNoFileAndEndsWithTheSignal) {
-    const SignalCase& c = GetParam();
+    // Every name given since the watch began (the kernel keeps the events until they are read).
+    QStringList names() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                EXPECT_FALSE(event->mask & IN_Q_OVERFLOW);
+                if (event->len > 0) {
+                    m_names << QFile::decodeName(event->name);
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    QStringList m_names;
+};
+
+// r08-report writing the large demo day to outputs/NAME, with its own temporary folder.
+class LargeDayRun {
+public:
+    LargeDayRun() {
+        for (const QString& folder : {temporary, outputs, runtime}) {
+            EXPECT_TRUE(QDir().mkpath(folder));
+        }
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    std::unique_ptr<Child> start(const char* output) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("R08_DB_PASSWORD"));
+        environment.insert(QStringLiteral("TMPDIR"), temporary);
+        // Qt makes its runtime folder under TMPDIR when none is set: that one is meant to stay.
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return std::make_unique<Child>(
+            QStringList{QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"),
+                        QStringLiteral("1"), QStringLiteral("--data"), QStringLiteral("15/12/2026"),
+                        QStringLiteral("--saida"), QDir(outputs).filePath(QString::fromLatin1(output))},
+            environment.toStringList(), plantConnectionText().toUtf8());
+    }
+
     QTemporaryDir root;
     const QString temporary = QDir(root.path()).filePath(QStringLiteral("tmp"));
     const QString outputs = QDir(root.path()).filePath(QStringLiteral("saida"));
     const QString runtime = QDir(root.path()).filePath(QStringLiteral("runtime"));
-    for (const QString& folder : {temporary, outputs, runtime}) {
-        ASSERT_TRUE(QDir().mkpath(folder));
-    }
-    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("R08_DB_PASSWORD"));
-    environment.insert(QStringLiteral("TMPDIR"), temporary);
-    // Qt makes its runtime folder under TMPDIR when none is set: that one is meant to stay.
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    Child child({QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"),
-                 QStringLiteral("1"), QStringLiteral("--data"), QStringLiteral("15/12/2026"),
-                 QStringLiteral("--saida"), QDir(outputs).filePath(QString::fromLatin1(c.output))},
-                environment.toStringList(), plantConnectionText().toUtf8());
+};
+
+class NamelessTemporaryFilesTest : public ::testing::TestWithParam<const char*> {};
+
+// A name that never exists cannot be left behind by any signal at any moment: so every moment a
+// SIGKILL could leave a temporary file is covered by watching the folder through a whole run.
+TEST_P(NamelessTemporaryFilesTest, NoTemporaryFileIsGivenANameAtAnyMoment) {
+    const LargeDayRun run;
+    NamesGiven watch(run.temporary);
+    const int status = run.start(GetParam())->wait();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(watch.names(), QStringList());
+    EXPECT_EQ(QDir(run.outputs).entryList(QDir::Files), QStringList(QString::fromLatin1(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, NamelessTemporaryFilesTest, ::testing::Values("R08.pdf", "R08.xlsx", "R08.csv"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return QString::fromLatin1(info.param).section(u'.', 1).toStdString();
+                         });
+
+class TemporaryFilesTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TemporaryFilesTest, ASignalWhileTheOutputIsFinishedLeavesNoFileAndEndsWithTheSignal) {
+    const SignalCase& c = GetParam();
+    const LargeDayRun run;
+    const QString& temporary = run.temporary;
+    const QString& outputs = run.outputs;
+    const std::unique_ptr<Child> started = run.start(c.output);
+    Child& child = *started;
 
     int status = 0;
     bool caught = false;

@@ -6,6 +6,11 @@ date, formula), the frozen header and the autofilter.
 
     read_export.py csv FILE
     read_export.py xlsx FILE
+    read_export.py openpyxl FILE
+
+The third reads a workbook with openpyxl as a spreadsheet user's script would: every cell's value and
+type, and every column's width (openpyxl refuses a file whose numbers are not numbers). The emission
+moment of the parameters sheet is left out: it is the moment of each run.
 """
 import csv
 import io
@@ -80,6 +85,22 @@ def read_xlsx(path):
     return {"sheets": sheets}
 
 
+def read_openpyxl(path):
+    import openpyxl
+    book = openpyxl.load_workbook(path)
+    sheets = []
+    for sheet in book.worksheets:
+        rows = []
+        for row in sheet.iter_rows():
+            if row[0].value == "Emissão":
+                continue
+            rows.append([[type(c.value).__name__, str(c.value)] for c in row])
+        widths = {k: d.width for k, d in sorted(sheet.column_dimensions.items())}
+        sheets.append({"name": sheet.title, "rows": rows, "widths": widths})
+    return {"sheets": sheets}
+
+
 if __name__ == "__main__":
     kind, path = sys.argv[1], sys.argv[2]
-    print(json.dumps(read_csv(path) if kind == "csv" else read_xlsx(path), ensure_ascii=False))
+    readers = {"csv": read_csv, "xlsx": read_xlsx, "openpyxl": read_openpyxl}
+    print(json.dumps(readers[kind](path), ensure_ascii=False))

@@ -88,18 +88,21 @@ void endOnSignalsLeavingNoTemporaryFiles() {
     }
 }
 
-UnnamedTemporaryFile::UnnamedTemporaryFile() {
-    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+int createUnnamedFile(const QByteArray& folder) {
     // O_EXCL: the file can never be given a name afterwards either.
-    m_fd = open(folder.constData(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    int fd = open(folder.constData(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         QByteArray name = folder + "/r08-XXXXXX";
         const TemporaryNameWindow window;
-        m_fd = mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd >= 0) {
+        fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) {
             unlink(name.constData());
         }
     }
+    return fd;
+}
+
+UnnamedTemporaryFile::UnnamedTemporaryFile() : m_fd(createUnnamedFile(QFile::encodeName(QDir::tempPath()))) {
     if (m_fd < 0) {
         m_error = qt_error_string(errno);
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QByteArray>
 #include <QString>
 
 namespace core {
@@ -32,6 +33,10 @@ private:
     int m_fd = -1;
     QString m_error;
 };
+
+// A new file without a name in `folder`, open for reading and writing (as UnnamedTemporaryFile
+// makes it); -1 with errno set when none can be made.
+int createUnnamedFile(const QByteArray& folder);
 
 // While one lives, SIGTERM, SIGINT and SIGHUP wait: for code in which a library
 // gives a temporary file a name for a moment (created, then unlinked). A signal

@@ -8,6 +8,10 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
+#include "CNumericLocale.h"
+#include "LibraryCalls.h"
 #include "OutputFile.h"
 #include "R08Saving.h"
 #include "StandardErrorCapture.h"
@@ -110,6 +114,28 @@ Table parameterTable(const R08Record& record, const Identification& id, const QS
     return table;
 }
 
+// libxlsxwriter keeps each part of the workbook in a temporary file of its own (lxw_tmpfile),
+// created with a name and removed a moment later: a SIGKILL between the two would leave the file
+// behind. Its calls come here instead, to a file that never has a name, in the same folder.
+extern "C" FILE* unnamedWorkbookPart(char* folder) {
+    const int fd = core::createUnnamedFile(folder != nullptr ? QByteArray(folder)
+                                                              : QFile::encodeName(QDir::tempPath()));
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, "w+b");
+    if (stream == nullptr) {
+        close(fd);
+    }
+    return stream;
+}
+
+void makeWorkbookPartsWithoutNames() {
+    static const bool redirected = core::redirectLibraryCalls(reinterpret_cast<void*>(&lxw_tmpfile),
+                                                              reinterpret_cast<void*>(&unnamedWorkbookPart));
+    Q_UNUSED(redirected);
+}
+
 QString withLibraryLines(const QString& message, const core::StandardErrorCapture& lines) {
     const QString text = lines.text();
     return text.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, text);
@@ -121,7 +147,11 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
                    QString* error) {
     // libxlsxwriter writes to a file name only: the workbook is made in a temporary file without
     // a name, reached through the name /proc gives its descriptor, then copied. It prints its
-    // errors on standard error by itself: they become part of this routine's message.
+    // errors on standard error by itself: they become part of this routine's message. It writes
+    // numbers with printf: in the C locale's form, whatever the user's (a decimal comma is no number
+    // in the format).
+    makeWorkbookPartsWithoutNames();
+    const core::CNumericLocale cNumbers;
     const core::StandardErrorCapture libraryLines;
     const core::UnnamedTemporaryFile file;
     if (!file.isOpen()) {
@@ -139,6 +169,12 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
         *error = withLibraryLines(QStringLiteral("não foi possível criar a planilha"), libraryLines);
         return false;
     }
+    // Made when the report was: the same report gives the same bytes.
+    if (id.geradoEm.isValid()) {
+        lxw_doc_properties properties{};
+        properties.created = time_t(id.geradoEm.toSecsSinceEpoch());
+        workbook_set_properties(book, &properties);
+    }
     Formats formats{workbook_add_format(book), workbook_add_format(book), workbook_add_format(book)};
     format_set_bold(formats.header);
     format_set_num_format(formats.date, "dd/mm/yyyy");
@@ -152,8 +188,8 @@ bool writeWorkbook(const R08Record& record, const Identification& id, const QStr
     if (!e) {
         e = writeSheet(book, QStringLiteral("Parâmetros"), parameterTable(record, id, creator), formats);
     }
-    // Closing writes the file through temporary files of the library's own, each named until it
-    // is opened: the terminating signals wait meanwhile, so that none is left behind.
+    // Closing writes the file through temporary files of the library's own (without a name, see
+    // unnamedWorkbookPart); should they have one for a moment, the terminating signals wait.
     const lxw_error closed = [book] {
         const core::TemporaryNameWindow window;
         return workbook_close(book);
