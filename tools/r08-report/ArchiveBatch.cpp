@@ -16,6 +16,8 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "FolderEntries.h"
+#include "InputLimits.h"
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportRun.h"
@@ -250,25 +252,45 @@ private:
 
 // --- Many archives checked ----------------------------------------------------------------------
 
-// The files --verificar names: each file as given, each folder's PDFs by name.
-QStringList filesOf(const QStringList& given) {
-    QStringList files;
+// A file --verificar checks, or an entry of a folder it names that it does not check (why).
+struct ToCheck {
+    QString shown;
+    std::function<Archive()> read;
+    QString notChecked;
+};
+
+// What --verificar names: each file as given (read as named), each folder's every entry by name,
+// hidden ones and names that are not UTF-8 too (their bytes read, no link followed).
+std::vector<ToCheck> filesOf(const QStringList& given) {
+    std::vector<ToCheck> files;
     for (const QString& entry : given) {
-        const QFileInfo info(entry);
-        if (info.isDir()) {
-            const QDir dir(entry);
-            for (const QString& name :
-                 dir.entryList({QStringLiteral("*.pdf"), QStringLiteral("*.PDF")}, QDir::Files, QDir::Name)) {
-                files.append(dir.filePath(name));
-            }
-        } else {
-            files.append(entry);
+        if (!QFileInfo(entry).isDir()) {
+            files.push_back({valores::legivel(entry), [entry] { return readArchive(entry); }, {}});
+            continue;
+        }
+        std::vector<FolderEntry> entries;
+        QString why;
+        if (!folderEntries(entry, &entries, &why)) {
+            files.push_back({valores::legivel(entry), {}, why});
+        }
+        for (FolderEntry& e : entries) {
+            const QString shown = e.shown;
+            files.push_back({shown,
+                             [path = e.path, shown] {
+                                 QByteArray bytes;
+                                 QString why;
+                                 if (!limites::lerArquivoSemLink(path, limites::kArquivoVerificado, &bytes, &why)) {
+                                     throw Unreadable{why};
+                                 }
+                                 return readArchive(shown, bytes);
+                             },
+                             e.notChecked});
         }
     }
     return files;
 }
 
-enum class Check { Confere, Difere, Ilegivel, Falha };
+enum class Check { Confere, Difere, Ilegivel, NaoVerificado, Falha };
 
 }  // namespace
 
@@ -333,7 +355,7 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
     }
-    const QStringList files = filesOf(options.verificar);
+    const std::vector<ToCheck> files = filesOf(options.verificar);
     std::vector<Check> checks(size_t(files.size()), Check::Falha);
     std::vector<QString> lines(size_t(files.size()));
     std::vector<bool> done(size_t(files.size()), false);
@@ -364,14 +386,18 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
     try {
         Session lifetime(connection);
         inParallel(int(files.size()), options.tarefas, connection, [&](int i, Worker& worker) {
-            const QString& file = files.at(i);
-            const QString shown = valores::legivel(file);
+            const ToCheck& file = files.at(size_t(i));
+            const QString& shown = file.shown;
             if (stop) {
                 finish(i, Check::Falha, {});
                 return;
             }
+            if (!file.notChecked.isEmpty()) {
+                finish(i, Check::NaoVerificado, QStringLiteral("nao_verificado;%1;%2").arg(shown, file.notChecked));
+                return;
+            }
             try {
-                const Archive archive = readArchive(file);
+                const Archive archive = file.read();
                 Progress quiet(quietStream, false);
                 const r08::Verification v = checkArchive(
                     archive,
@@ -423,17 +449,20 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         return kFailure;
     }
     const auto count = [&](Check c) { return std::count(checks.begin(), checks.end(), c); };
-    const QString total = QStringLiteral("total;conferem=%1;diferem=%2;ilegiveis=%3\n")
+    const QString total = QStringLiteral("total;conferem=%1;diferem=%2;ilegiveis=%3;nao_verificados=%4\n")
                               .arg(count(Check::Confere))
                               .arg(count(Check::Difere))
-                              .arg(count(Check::Ilegivel));
+                              .arg(count(Check::Ilegivel))
+                              .arg(count(Check::NaoVerificado));
     QString message;
     const int written = writeStandardOutput(out, total.toUtf8(), &message);
     if (written != kWritten) {
         err << kProgram << message << Qt::endl;
         return written;
     }
-    return count(Check::Difere) > 0 ? kDiffers : count(Check::Ilegivel) > 0 ? kUsage : kWritten;
+    return count(Check::Difere) > 0                                                ? kDiffers
+           : count(Check::Ilegivel) > 0 || count(Check::NaoVerificado) > 0 ? kUsage
+                                                                             : kWritten;
 }
 
 }  // namespace r08report
