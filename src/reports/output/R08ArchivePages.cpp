@@ -55,12 +55,14 @@ class Streams {
 public:
     QByteArray data(QPDFObjectHandle stream) {
         Pl_Buffer buffer("stream");
-        if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_all, false, false)) {
-            throw Damaged("um conteúdo não se decodifica");
-        }
+        const bool decoded = decode(stream, &buffer);
         const std::shared_ptr<Buffer> data = buffer.getBufferSharedPointer();
         QByteArray bytes(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
-        m_digests[stream.getObjGen()] = sha256(bytes);
+        // Data that stays encoded (a filter qpdf does not decode) is known with its filters.
+        m_digests[stream.getObjGen()] =
+            decoded ? sha256(bytes)
+                    : sha256(bytes + bytesOf(stream.getDict().getKey("/Filter").unparse() +
+                                             stream.getDict().getKey("/DecodeParms").unparse()));
         return bytes;
     }
 
@@ -85,14 +87,23 @@ public:
     void decodeTheRest(QPDF& pdf) {
         Pl_Discard discard;
         for (QPDFObjectHandle object : pdf.getAllObjects()) {
-            if (object.isStream() && !m_digests.count(object.getObjGen()) && !m_parsed.count(object.getObjGen()) &&
-                !object.pipeStreamData(&discard, 0, qpdf_dl_all, false, false)) {
-                throw Damaged("um conteúdo não se decodifica");
+            if (object.isStream() && !m_digests.count(object.getObjGen()) && !m_parsed.count(object.getObjGen())) {
+                decode(object, &discard);
             }
         }
     }
 
 private:
+    // Whether the data was decoded (else it went out as stored); a stream that does not decode
+    // marks the file damaged.
+    static bool decode(QPDFObjectHandle stream, Pipeline* into) {
+        bool decoded = false;
+        if (!stream.pipeStreamData(into, &decoded, 0, qpdf_dl_all, false, false)) {
+            throw Damaged("um conteúdo não se decodifica");
+        }
+        return decoded;
+    }
+
     std::map<QPDFObjGen, QByteArray> m_digests;
     std::set<QPDFObjGen> m_parsed;
 };
@@ -101,7 +112,8 @@ private:
 
 // What an object holds, references followed (and their numbers left out: two files written
 // apart number their objects apart), dictionaries by sorted key, streams by their decoded
-// data, a reference to a page as the page's number. /Parent leads back up a tree.
+// data (their filters left out), a reference to a page as the page's number. /Parent leads
+// back up a tree.
 class Canonical {
 public:
     Canonical(Streams& streams, std::map<QPDFObjGen, int> pages) : m_streams(streams), m_pages(std::move(pages)) {}
@@ -169,7 +181,8 @@ private:
         // ditems() gives the keys sorted.
         hash.addData("<<");
         for (auto [key, value] : dictionary.ditems()) {
-            if (key == "/Parent" || key == "/Length" || value.isNull() ||
+            const bool encoding = key == "/Length" || key == "/Filter" || key == "/DecodeParms";
+            if (key == "/Parent" || (object.isStream() && encoding) || value.isNull() ||
                 std::find_if(leftOut.begin(), leftOut.end(), [&](const char* k) { return key == k; }) !=
                     leftOut.end()) {
                 continue;
