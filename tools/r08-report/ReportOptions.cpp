@@ -139,7 +139,7 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
         "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
         "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
-        "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+        "algum difere, 2 nenhum difere mas algum está ilegível ou não foi verificado.\n"
         "Exemplos: r08-report --conexao c.txt --pasta arquivo --de 01/11/2026 --ate 30/11/2026; "
         "r08-report --conexao c.txt --verificar arquivo"));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -181,11 +181,14 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     const QCommandLineOption verificar =
         option(QStringLiteral("verificar"),
                QStringLiteral("Confere PDFs arquivados com o banco: gera o relatório de novo com os parâmetros "
-                              "gravados em cada um e compara página por página o que elas mostram, e as impressões "
-                              "digitais. Repetível; os arquivos depois dele também; uma pasta confere os seus PDFs. "
-                              "Um arquivo só: uma linha ARQUIVO: confere|difere: ...; vários ou uma pasta: uma linha "
-                              "confere;ARQUIVO, difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo e "
-                              "total;conferem=N;diferem=N;ilegiveis=N."),
+                              "gravados em cada um e compara o que um leitor vê, página por página (textos, o "
+                              "desenho de cada glifo, imagens, anotações) e fora delas (marcadores, JavaScript, "
+                              "anexos, ações), e as impressões digitais. Repetível; os arquivos depois dele também; "
+                              "uma pasta confere cada arquivo comum dela, também os ocultos. Um arquivo só: uma "
+                              "linha ARQUIVO: confere|difere: ...; vários ou uma pasta: uma linha confere;ARQUIVO, "
+                              "difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo, nao_verificado;ENTRADA;... "
+                              "por entrada da pasta que não é arquivo comum, e "
+                              "total;conferem=N;diferem=N;ilegiveis=N;nao_verificados=N."),
                QStringLiteral("ARQUIVO.pdf|PASTA"));
     const QCommandLineOption pasta = option(
         QStringLiteral("pasta"),

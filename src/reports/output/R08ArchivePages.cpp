@@ -6,18 +6,21 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 
 #include "R08ArchiveFonts.h"
 
@@ -74,20 +77,12 @@ public:
         return m_digests[stream.getObjGen()];
     }
 
-    // A page's content streams, which qpdf's parser decoded.
-    void parsed(QPDFObjectHandle contents) {
-        for (QPDFObjectHandle stream : contents.isArray() ? contents.getArrayAsVector()
-                                                          : std::vector<QPDFObjectHandle>{contents}) {
-            m_parsed.insert(stream.getObjGen());
-        }
-    }
-
     // Every other stream of the file decodes too: a damaged font or picture shows as damage,
     // not as a changed page.
     void decodeTheRest(QPDF& pdf) {
         Pl_Discard discard;
         for (QPDFObjectHandle object : pdf.getAllObjects()) {
-            if (object.isStream() && !m_digests.count(object.getObjGen()) && !m_parsed.count(object.getObjGen())) {
+            if (object.isStream() && !m_digests.count(object.getObjGen())) {
                 decode(object, &discard);
             }
         }
@@ -105,7 +100,6 @@ private:
     }
 
     std::map<QPDFObjGen, QByteArray> m_digests;
-    std::set<QPDFObjGen> m_parsed;
 };
 
 // --- Objects as canonical bytes ---------------------------------------------------
@@ -246,15 +240,18 @@ public:
 
     const QByteArray& id() const { return m_id; }
 
-    // What a shown string draws: its text, \x{code} where the font's map has none, and its glyphs.
-    void show(const QByteArray& codes, QString* text, QByteArray* glyphs) {
-        for (qsizetype i = 0; i + m_bytesPerCode <= codes.size(); i += m_bytesPerCode) {
-            const quint32 code = codeOf(codes.mid(i, m_bytesPerCode));
-            const auto found = m_unicode.find(code);
-            *text += found != m_unicode.end() ? found->second : QStringLiteral("\\x{%1}").arg(code, 0, 16);
-            if (m_program) {
-                glyphs->append(glyph(code));
+    // What a shown string draws, appended to record: each glyph's text (\x{code} where the
+    // font's map has none) and its drawing; its text appended to text.
+    void show(const std::string& codes, QByteArray* record, QString* text) {
+        for (size_t i = 0; i + size_t(m_bytesPerCode) <= codes.size(); i += size_t(m_bytesPerCode)) {
+            quint32 code = quint8(codes[i]);
+            if (m_bytesPerCode == 2) {
+                code = (code << 8) | quint8(codes[i + 1]);
             }
+            const Drawn& drawn = this->drawn(code);
+            record->append(drawn.utf8);
+            record->append(drawn.glyph);
+            text->append(drawn.text);
         }
     }
 
@@ -297,17 +294,31 @@ private:
     }
 
     // A glyph of the composite font: its outline and its width, looked up once.
-    const QByteArray& glyph(quint32 cid) {
-        auto found = m_glyphs.find(cid);
-        if (found == m_glyphs.end()) {
-            unsigned gid = cid;
+    // What a code draws, looked up once: its text and, in a composite font, its outline and width.
+    struct Drawn {
+        QString text;
+        QByteArray utf8;
+        QByteArray glyph;
+    };
+
+    const Drawn& drawn(quint32 code) {
+        auto found = m_drawn.find(code);
+        if (found != m_drawn.end()) {
+            return found->second;
+        }
+        Drawn d;
+        const auto unicode = m_unicode.find(code);
+        d.text = unicode != m_unicode.end() ? unicode->second : QStringLiteral("\\x{%1}").arg(code, 0, 16);
+        d.utf8 = d.text.toUtf8();
+        if (m_program) {
+            unsigned gid = code;
             if (!m_cidToGid.isNull()) {
-                const qsizetype at = qsizetype(cid) * 2;
+                const qsizetype at = qsizetype(code) * 2;
                 gid = at + 1 < m_cidToGid.size() ? codeOf(m_cidToGid.mid(at, 2)) : 0;
             }
-            found = m_glyphs.emplace(cid, m_program->glyphKey(gid) + '/' + width(cid) + ';').first;
+            d.glyph = '{' + m_program->glyphKey(gid) + '/' + width(code) + '}';
         }
-        return found->second;
+        return m_drawn.emplace(code, std::move(d)).first->second;
     }
 
     // The width /W gives a CID: "c [w1 w2 …]" and "first last w" entries, else /DW.
@@ -342,7 +353,7 @@ private:
     QByteArray m_cidToGid;
     QPDFObjectHandle m_widths;
     QPDFObjectHandle m_defaultWidth;
-    std::unordered_map<quint32, QByteArray> m_glyphs;
+    std::unordered_map<quint32, Drawn> m_drawn;
 };
 
 // The fonts of a file, each read once however many pages use it.
@@ -370,30 +381,48 @@ private:
 
 // --- Content streams ------------------------------------------------------------------
 
-// Reads one page's content, as qpdf's parser hands it over, into its digest.
-class PageReader : public QPDFObjectHandle::ParserCallbacks {
+// Reads one page's content, through qpdf's tokenizer, into its digest.
+class PageReader {
 public:
     PageReader(QPDFObjectHandle resources, Canonical& canonical, Fonts& fonts)
         : m_resources(resources), m_canonical(canonical), m_fonts(fonts), m_hash(QCryptographicHash::Sha256) {}
 
-    ShownPage read(QPDFPageObjectHelper& page) {
-        page.parseContents(this);
+    ShownPage read(const std::string& content) {
+        const auto input = std::make_shared<BufferInputSource>("content", content);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            const QPDFTokenizer::token_type_e type = token.getType();
+            if (type == QPDFTokenizer::tt_eof) {
+                break;
+            }
+            if (type == QPDFTokenizer::tt_bad) {
+                throw Damaged("um conteúdo de página não se lê");
+            }
+            if (type != QPDFTokenizer::tt_word) {
+                m_operands.push_back(std::move(token));
+                continue;
+            }
+            if (token.getValue() == "ID") {
+                // An inline image: its dictionary was the operands of BI; its data follows ID's one blank.
+                char blank;
+                input->read(&blank, 1);
+                tokenizer.expectInlineImage(input);
+                m_operands.push_back(tokenizer.readToken(input, "content", true));
+                if (m_operands.back().getType() != QPDFTokenizer::tt_inline_image) {
+                    throw Damaged("um conteúdo de página não se lê");
+                }
+            }
+            operate(token.getValue());
+            m_operands.clear();
+        }
+        flush();
         ShownPage shown;
         shown.digest = m_hash.result();
         shown.usuario = m_usuario;
         return shown;
     }
-
-    void handleObject(QPDFObjectHandle object, size_t, size_t) override {
-        if (object.isOperator()) {
-            operate(bytesOf(object.getOperatorValue()));
-            m_operands.clear();
-        } else {
-            m_operands.push_back(object);
-        }
-    }
-
-    void handleEOF() override { flush(); }
 
 private:
     struct Block {
@@ -402,52 +431,56 @@ private:
         qsizetype firstShown = -1;  // the record of its first shown text
     };
 
-    QByteArray shown(QPDFObjectHandle codes) {
-        const QByteArray bytes = bytesOf(codes.getStringValue());
+    void appendShown(const std::string& codes) {
         QString text;
-        QByteArray glyphs;
+        m_record += "«";
         if (m_font) {
-            m_font->show(bytes, &text, &glyphs);
+            m_font->show(codes, &m_record, &text);
         } else {
-            text = QString::fromLatin1(bytes.toHex());
+            text = QString::fromLatin1(bytesOf(codes).toHex());
+            m_record += text.toLatin1();
         }
+        m_record += "»";
         if (m_block) {
             m_block->text += text;
         }
-        return "«" + text.toUtf8() + "»" + glyphs;
     }
 
-    QByteArray operand(QPDFObjectHandle object, bool shows) {
-        if (shows && object.isString()) {
-            return shown(object);
+    // An operand as its value (a string by its bytes, a name with its escapes undone, a number
+    // as written); a shown string as what it draws.
+    void appendOperand(const QPDFTokenizer::Token& token, bool shows) {
+        const std::string& value = token.getValue();
+        switch (token.getType()) {
+            case QPDFTokenizer::tt_string:
+                if (shows) {
+                    appendShown(value);
+                } else {
+                    m_record += "<" + bytesOf(value).toHex() + ">";
+                }
+                break;
+            case QPDFTokenizer::tt_inline_image:
+                m_record += "data:" + sha256(bytesOf(value)).toHex();
+                break;
+            default:
+                m_record.append(value.data(), qsizetype(value.size()));
         }
-        if (shows && object.isArray()) {
-            QByteArray out = "[";
-            for (QPDFObjectHandle item : object.aitems()) {
-                out += operand(item, true) + ' ';
-            }
-            return out + "]";
-        }
-        if (object.isInlineImage()) {
-            return "data:" + sha256(bytesOf(object.getInlineImageValue())).toHex();
-        }
-        return bytesOf(object.unparseBinary());
+        m_record += ' ';
     }
 
-    void operate(const QByteArray& op) {
-        QByteArray record;
-        const bool named = m_operands.size() >= 1 && m_operands.front().isName();
+    void operate(std::string_view op) {
+        m_record.clear();
+        const bool named = !m_operands.empty() && m_operands.front().getType() == QPDFTokenizer::tt_name;
         if (op == "Tf" && m_operands.size() == 2 && named) {
-            m_font = &m_fonts.of(m_resources.getKey("/Font").getKey(m_operands[0].getName()));
-            record = "Tf " + m_font->id().toHex() + " " + bytesOf(m_operands[1].unparse());
+            m_font = &m_fonts.of(m_resources.getKey("/Font").getKey(m_operands[0].getValue()));
+            m_record += "Tf " + m_font->id().toHex() + " " + bytesOf(m_operands[1].getValue());
         } else if (op == "Do" && m_operands.size() == 1 && named) {
-            record = "Do " + m_canonical.digest(m_resources.getKey("/XObject").getKey(m_operands[0].getName())).toHex();
+            m_record += "Do " + m_canonical.digest(m_resources.getKey("/XObject").getKey(m_operands[0].getValue())).toHex();
         } else {
             const bool shows = op == "Tj" || op == "TJ" || op == "'" || op == "\"";
-            for (QPDFObjectHandle o : m_operands) {
-                record += operand(o, shows) + ' ';
+            for (const QPDFTokenizer::Token& o : m_operands) {
+                appendOperand(o, shows);
             }
-            record += op;
+            m_record.append(op.data(), qsizetype(op.size()));
             if (shows && m_block && m_block->firstShown < 0) {
                 m_block->firstShown = m_block->records.size();
             }
@@ -463,9 +496,9 @@ private:
             m_block.emplace();
         }
         if (m_block) {
-            m_block->records.append(record);
+            m_block->records.append(m_record);
         } else {
-            add(record);
+            add(m_record);
         }
         if (op == "ET") {
             flush();
@@ -506,7 +539,8 @@ private:
     Canonical& m_canonical;
     Fonts& m_fonts;
     QCryptographicHash m_hash;
-    std::vector<QPDFObjectHandle> m_operands;
+    std::vector<QPDFTokenizer::Token> m_operands;
+    QByteArray m_record;  // the operator's, reused
     Font* m_font = nullptr;
     std::vector<Font*> m_fontStack;
     std::optional<Block> m_block;
@@ -537,8 +571,12 @@ void readOpened(QPDF& pdf, ShownPdf* out) {
         if (!resources.isDictionary()) {
             resources = QPDFObjectHandle::newDictionary();
         }
-        ShownPage shown = PageReader(resources, canonical, fonts).read(page);
-        streams.parsed(page.getObjectHandle().getKey("/Contents"));
+        std::string content;
+        for (QPDFObjectHandle stream : page.getPageContents()) {
+            const QByteArray data = streams.data(stream);
+            content.append(data.constData(), size_t(data.size())).append("\n");
+        }
+        ShownPage shown = PageReader(resources, canonical, fonts).read(content);
         // What else shapes the page or what a viewer does with it: its boxes (some inherited), its
         // annotations and actions, the graphics resources the content names.
         QCryptographicHash hash(QCryptographicHash::Sha256);
