@@ -225,7 +225,7 @@ r08::Verification compareWithGeneration(r08::R08Report& relatorio, const data::S
         throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
     }
     r08::ShownPdf now;
-    if (!r08::readShownPdf(written.data(), &now, &why)) {
+    if (!r08::readShownPdf(written.data(), &now, &why, {}, &archive.pdf)) {
         throw Stop{kFailure, QStringLiteral("não foi possível ler as páginas geradas para comparar: %1").arg(why)};
     }
     r08::comparePages(archived, archive.pdf, r08::identify(relatorio, document->pageCount()), now, *document,

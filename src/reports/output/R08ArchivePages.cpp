@@ -233,12 +233,16 @@ public:
         if (composite && font.getKey("/Encoding").isNameAndEquals("/Identity-H")) {
             readComposite(font, streams, canonical);
         }
+        // After its streams were read: each decoded once.
+        m_whole = canonical.digest(font);
         if (!m_program) {
-            m_id = canonical.digest(font);
+            m_id = m_whole;
         }
     }
 
     const QByteArray& id() const { return m_id; }
+    // All it holds, subset included.
+    const QByteArray& whole() const { return m_whole; }
 
     // What a shown string draws, appended to record: each glyph's text (\x{code} where the
     // font's map has none) and its drawing; its text appended to text.
@@ -347,6 +351,7 @@ private:
     }
 
     QByteArray m_id;
+    QByteArray m_whole;
     int m_bytesPerCode = 1;
     std::map<quint32, QString> m_unicode;
     std::unique_ptr<FontProgram> m_program;
@@ -557,7 +562,8 @@ QString pdfText(QPDFObjectHandle value) {
     return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString::fromStdString(value.unparse());
 }
 
-void readOpened(QPDF& pdf, ShownPdf* out) {
+// like: pages read before, whose digests stand for pages drawn from the same.
+void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
     std::map<QPDFObjGen, int> numbers;
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -566,29 +572,48 @@ void readOpened(QPDF& pdf, ShownPdf* out) {
     Streams streams;
     Canonical canonical(streams, std::move(numbers));
     Fonts fonts(streams, canonical);
-    for (QPDFPageObjectHelper& page : pages) {
+    for (size_t p = 0; p < pages.size(); ++p) {
+        QPDFPageObjectHelper& page = pages[p];
         QPDFObjectHandle resources = page.getAttribute("/Resources", false);
         if (!resources.isDictionary()) {
             resources = QPDFObjectHandle::newDictionary();
         }
+        // What else shapes the page or what a viewer does with it: its boxes (some inherited), its
+        // annotations and actions, the graphics resources the content names.
+        QCryptographicHash attributes(QCryptographicHash::Sha256);
+        for (const char* key : {"/MediaBox", "/CropBox", "/Rotate"}) {
+            attributes.addData(key);
+            attributes.addData(canonical.digest(page.getAttribute(key, false)));
+        }
+        attributes.addData(canonical.digestWithout(page.getObjectHandle(),
+                                                   {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate"}));
+        attributes.addData(canonical.digestWithout(resources, {"/Font", "/XObject", "/ProcSet"}));
+        // What the page is drawn from: its content's data and everything its resources hold.
+        QCryptographicHash source(QCryptographicHash::Sha256);
         std::string content;
         for (QPDFObjectHandle stream : page.getPageContents()) {
             const QByteArray data = streams.data(stream);
             content.append(data.constData(), size_t(data.size())).append("\n");
+            source.addData(streams.digest(stream));
+        }
+        for (auto [name, font] : resources.getKey("/Font").ditems()) {
+            source.addData(bytesOf(name));
+            source.addData(fonts.of(font).whole());
+        }
+        source.addData(canonical.digestWithout(resources, {"/Font"}));
+        source.addData(attributes.result());
+        const QByteArray drawnFrom = source.result();
+        // The same writer draws the same page from the same content and resources: read once.
+        if (like && p < like->pages.size() && like->pages[p].source == drawnFrom) {
+            out->pages.push_back(like->pages[p]);
+            continue;
         }
         ShownPage shown = PageReader(resources, canonical, fonts).read(content);
-        // What else shapes the page or what a viewer does with it: its boxes (some inherited), its
-        // annotations and actions, the graphics resources the content names.
         QCryptographicHash hash(QCryptographicHash::Sha256);
         hash.addData(shown.digest);
-        for (const char* key : {"/MediaBox", "/CropBox", "/Rotate"}) {
-            hash.addData(key);
-            hash.addData(canonical.digest(page.getAttribute(key, false)));
-        }
-        hash.addData(canonical.digestWithout(page.getObjectHandle(),
-                                             {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate"}));
-        hash.addData(canonical.digestWithout(resources, {"/Font", "/XObject", "/ProcSet"}));
+        hash.addData(attributes.result());
         shown.digest = hash.result();
+        shown.source = drawnFrom;
         out->pages.push_back(std::move(shown));
     }
     QPDFObjectHandle root = pdf.getRoot();
@@ -614,7 +639,7 @@ void readOpened(QPDF& pdf, ShownPdf* out) {
 }
 
 template <typename Open>
-bool readWith(Open open, ShownPdf* out, QString* error) {
+bool readWith(Open open, ShownPdf* out, QString* error, const ShownPdf* like = nullptr) {
     *out = {};
     try {
         QPDF pdf;
@@ -622,7 +647,7 @@ bool readWith(Open open, ShownPdf* out, QString* error) {
         // A file that needs repairing is damaged: nothing is reconstructed silently.
         pdf.setAttemptRecovery(false);
         open(pdf);
-        readOpened(pdf, out);
+        readOpened(pdf, out, like);
         if (pdf.anyWarnings()) {
             *error = QStringLiteral("o arquivo está danificado (%1)")
                          .arg(QString::fromStdString(pdf.getWarnings().front().getMessageDetail()));
@@ -645,11 +670,11 @@ bool readShownPdf(const QString& fileName, ShownPdf* out, QString* error) {
     return readWith([&](QPDF& pdf) { pdf.processFile(name.constData()); }, out, error);
 }
 
-bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error, const QString& name) {
+bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error, const QString& name, const ShownPdf* like) {
     const std::string description = name.isEmpty() ? std::string("gerado") : name.toStdString();
     return readWith(
         [&](QPDF& pdf) { pdf.processMemoryFile(description.c_str(), bytes.constData(), size_t(bytes.size())); }, out,
-        error);
+        error, like);
 }
 
 }  // namespace r08

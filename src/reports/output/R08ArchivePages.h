@@ -18,6 +18,9 @@ namespace r08 {
 struct ShownPage {
     QByteArray digest;
     QString usuario;
+    // What the page is drawn from (its content's data, all its resources hold, its entries): two
+    // pages drawn from the same show the same.
+    QByteArray source;
 };
 
 // A PDF read as objects: its pages as shown, what a viewer shows beside them, its
@@ -37,7 +40,10 @@ struct ShownPdf {
 // PDF, or is damaged: anything qpdf had to repair (a broken cross-reference
 // table, a truncated file) or a stream that does not decode.
 bool readShownPdf(const QString& fileName, ShownPdf* out, QString* error);
-// name: the file as messages name it.
-bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error, const QString& name = QString());
+// name: the file as messages name it. like: a PDF read before, whose pages stand for pages of
+// this one drawn from the same (the archive, for the same writer's pages made again): each
+// such page is not read a second time.
+bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error, const QString& name = QString(),
+                  const ShownPdf* like = nullptr);
 
 }  // namespace r08
