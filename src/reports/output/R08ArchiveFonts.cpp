@@ -71,7 +71,7 @@ std::unique_ptr<FontProgram> FontProgram::open(const QByteArray& bytes) {
 }
 
 QByteArray FontProgram::faceKey() const {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(kShownDigest);
     addInt(hash, m_face->face->units_per_EM);
     // The hinting programs change how every glyph is drawn at small sizes.
     for (const FT_ULong tag : {TTAG_cvt, TTAG_fpgm, TTAG_prep}) {
@@ -92,7 +92,7 @@ QByteArray FontProgram::glyphKey(unsigned glyph) const {
         return {};
     }
     const FT_Outline& outline = face->glyph->outline;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(kShownDigest);
     addInt(hash, face->glyph->format);
     addInt(hash, outline.n_contours);
     for (int c = 0; c < outline.n_contours; ++c) {

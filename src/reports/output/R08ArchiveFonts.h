@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QString>
 
 // How an archive's fonts look, independent of how they were subset: the writer numbers the
@@ -11,6 +12,10 @@
 // with another login (another set of letters in the footer) carries other codes and another
 // font program. What a reader sees is each glyph's outline, which is what is compared.
 namespace r08 {
+
+// The digests an archive's pages are compared by: BLAKE2b, as strong as SHA-256 and faster
+// in software, where every byte a page draws is hashed.
+constexpr QCryptographicHash::Algorithm kShownDigest = QCryptographicHash::Blake2b_256;
 
 // A font program (TrueType, OpenType or Type 1) read through FreeType.
 class FontProgram {

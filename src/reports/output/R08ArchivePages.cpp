@@ -48,7 +48,7 @@ QByteArray bytesOf(const std::string& s) {
 }
 
 QByteArray sha256(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, kShownDigest);
 }
 
 // --- Streams, each decoded once ------------------------------------------------------
@@ -116,7 +116,7 @@ public:
 
     // The same, leaving out some keys of a dictionary (those compared apart).
     QByteArray digestWithout(QPDFObjectHandle object, std::initializer_list<const char*> leftOut) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(kShownDigest);
         if (leftOut.size() == 0) {
             add(hash, object, 0);
         } else {
@@ -143,7 +143,7 @@ private:
             hash.addData("cycle");
         } else {
             m_open.insert(id);
-            QCryptographicHash own(QCryptographicHash::Sha256);
+            QCryptographicHash own(kShownDigest);
             addDirect(own, object, depth);
             m_open.erase(id);
             hash.addData(m_cache[id] = own.result());
@@ -285,7 +285,7 @@ private:
         }
         m_widths = descendant.getKey("/W");
         m_defaultWidth = descendant.getKey("/DW");
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(kShownDigest);
         hash.addData(canonical.digestWithout(font, {"/BaseFont", "/ToUnicode", "/DescendantFonts"}));
         hash.addData(untagged(font.getKey("/BaseFont")));
         hash.addData(canonical.digestWithout(descendant, {"/BaseFont", "/W", "/CIDToGIDMap", "/FontDescriptor"}));
@@ -390,7 +390,7 @@ private:
 class PageReader {
 public:
     PageReader(QPDFObjectHandle resources, Canonical& canonical, Fonts& fonts)
-        : m_resources(resources), m_canonical(canonical), m_fonts(fonts), m_hash(QCryptographicHash::Sha256) {}
+        : m_resources(resources), m_canonical(canonical), m_fonts(fonts), m_hash(kShownDigest) {}
 
     ShownPage read(const std::string& content) {
         const auto input = std::make_shared<BufferInputSource>("content", content);
@@ -580,7 +580,7 @@ void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
         }
         // What else shapes the page or what a viewer does with it: its boxes (some inherited), its
         // annotations and actions, the graphics resources the content names.
-        QCryptographicHash attributes(QCryptographicHash::Sha256);
+        QCryptographicHash attributes(kShownDigest);
         for (const char* key : {"/MediaBox", "/CropBox", "/Rotate"}) {
             attributes.addData(key);
             attributes.addData(canonical.digest(page.getAttribute(key, false)));
@@ -589,7 +589,7 @@ void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
                                                    {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate"}));
         attributes.addData(canonical.digestWithout(resources, {"/Font", "/XObject", "/ProcSet"}));
         // What the page is drawn from: its content's data and everything its resources hold.
-        QCryptographicHash source(QCryptographicHash::Sha256);
+        QCryptographicHash source(kShownDigest);
         std::string content;
         for (QPDFObjectHandle stream : page.getPageContents()) {
             const QByteArray data = streams.data(stream);
@@ -609,7 +609,7 @@ void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
             continue;
         }
         ShownPage shown = PageReader(resources, canonical, fonts).read(content);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(kShownDigest);
         hash.addData(shown.digest);
         hash.addData(attributes.result());
         shown.digest = hash.result();
