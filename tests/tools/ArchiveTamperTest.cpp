@@ -321,7 +321,27 @@ INSTANTIATE_TEST_SUITE_P(
                               "/A << /S /JavaScript /JS (app.alert\\('Lote 7'\\);) >> >>")));
                       });
                   },
-                  4, QStringLiteral("páginas alteradas: 2")}),
+                  4, QStringLiteral("páginas alteradas: 2")},
+        // A signature field as a signer adds it is the signature check's; one that shows something is not.
+        Tampering{"SignatureFieldThatShowsSomething",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("assinatura.pdf")), [](QPDF& pdf) {
+                          QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+                          QPDFObjectHandle look = QPDFObjectHandle::newStream(&pdf, std::string("0 0 1 rg 0 0 200 40 re f"));
+                          look.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] >>"));
+                          QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                              "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [20 20 220 60] >>"));
+                          field.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", look}}));
+                          field.replaceKey("/P", page);
+                          if (!page.getKey("/Annots").isArray()) {
+                              page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+                          }
+                          page.getKey("/Annots").appendItem(field);
+                          pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
+                          pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1")}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 // Carcass 1's B half moved; an archive of before, its three fingerprints copied from a run of after
@@ -358,6 +378,7 @@ TEST_F(ArchiveTamperTest, AStaleArchiveResealedWithNewFingerprintsDiffersByItsPa
 struct Rewrite {
     const char* name;
     std::function<void(QPDFWriter&)> set;
+    std::function<void(QPDF&)> edit = [](QPDF&) {};
 };
 
 class ArchiveRewriteTest : public ArchiveTamperTest, public ::testing::WithParamInterface<Rewrite> {};
@@ -367,6 +388,7 @@ TEST_P(ArchiveRewriteTest, ChangesNothingShownAndConfere) {
     const QString rewritten = dir.filePath(QStringLiteral("reescrito.pdf"));
     QPDF pdf;
     pdf.processFile(QFile::encodeName(original).constData());
+    GetParam().edit(pdf);
     QPDFWriter writer(pdf, QFile::encodeName(rewritten).constData());
     GetParam().set(writer);
     writer.write();
@@ -379,7 +401,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Rewrite{"Resaved", [](QPDFWriter&) {}},
                       Rewrite{"ObjectStreams", [](QPDFWriter& w) { w.setObjectStreamMode(qpdf_o_generate); }},
                       Rewrite{"Linearized", [](QPDFWriter& w) { w.setLinearization(true); }},
-                      Rewrite{"ContentNormalized", [](QPDFWriter& w) { w.setQDFMode(true); }}),
+                      Rewrite{"ContentNormalized", [](QPDFWriter& w) { w.setQDFMode(true); }},
+                      // An invisible signature field added as a signer adds it: the signature check answers for it.
+                      Rewrite{"InvisibleSignatureField",
+                              [](QPDFWriter&) {}, [](QPDF& pdf) {
+                                  QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+                                  QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [0 0 0 0] "
+                                      "/V << /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached >> >>"));
+                                  field.replaceKey("/P", page);
+                                  if (!page.getKey("/Annots").isArray()) {
+                                      page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+                                  }
+                                  page.getKey("/Annots").appendItem(field);
+                                  pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
+                                  pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+                              }}),
     [](const ::testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 // The same pages printed for another login carry other letters in the footer, so their fonts are

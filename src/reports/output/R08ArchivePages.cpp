@@ -555,6 +555,56 @@ private:
 
 // --- The file -----------------------------------------------------------------------
 
+// The field a signer adds to a signed archive: an invisible widget holding the signature, with
+// no appearance and no action. The signature is checked on its own, and a signed archive must
+// compare with an unsigned generation; a signature field that could show or do anything is compared.
+bool isInvisibleSignature(QPDFObjectHandle field) {
+    static const std::set<std::string> kSignerKeys = {"/Type", "/Subtype", "/FT", "/T", "/F", "/Rect", "/V", "/P"};
+    if (!field.isDictionary() || !field.getKey("/FT").isNameAndEquals("/Sig") || !field.getKey("/Rect").isRectangle()) {
+        return false;
+    }
+    for (auto [key, value] : field.ditems()) {
+        if (!kSignerKeys.count(key)) {
+            return false;
+        }
+    }
+    const QPDFObjectHandle::Rectangle box = field.getKey("/Rect").getArrayAsRectangle();
+    return box.llx == box.urx || box.lly == box.ury;
+}
+
+// A page's annotations but an invisible signature's.
+QPDFObjectHandle shownAnnotations(QPDFObjectHandle page) {
+    QPDFObjectHandle annotations = page.getKey("/Annots");
+    if (!annotations.isArray()) {
+        return annotations;
+    }
+    QPDFObjectHandle shown = QPDFObjectHandle::newArray();
+    for (QPDFObjectHandle annotation : annotations.aitems()) {
+        if (!isInvisibleSignature(annotation)) {
+            shown.appendItem(annotation);
+        }
+    }
+    return shown.getArrayNItems() == 0 ? QPDFObjectHandle::newNull() : shown;
+}
+
+// A form that holds invisible signatures alone.
+bool isSignaturesForm(QPDFObjectHandle form) {
+    if (!form.isDictionary() || !form.getKey("/Fields").isArray()) {
+        return false;
+    }
+    for (auto [key, value] : form.ditems()) {
+        if (key != "/Fields" && key != "/SigFlags") {
+            return false;
+        }
+    }
+    for (QPDFObjectHandle field : form.getKey("/Fields").aitems()) {
+        if (!isInvisibleSignature(field)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The Info entries the sealed fields answer for (see metadataDisagreement).
 const std::set<std::string> kSealedInfo = {"/Title", "/Creator", "/Producer", "/CreationDate", "/ModDate"};
 
@@ -585,8 +635,9 @@ void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
             attributes.addData(key);
             attributes.addData(canonical.digest(page.getAttribute(key, false)));
         }
-        attributes.addData(canonical.digestWithout(page.getObjectHandle(),
-                                                   {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate"}));
+        attributes.addData(canonical.digestWithout(
+            page.getObjectHandle(), {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate", "/Annots"}));
+        attributes.addData(canonical.digest(shownAnnotations(page.getObjectHandle())));
         attributes.addData(canonical.digestWithout(resources, {"/Font", "/XObject", "/ProcSet"}));
         // What the page is drawn from: its content's data and everything its resources hold.
         QCryptographicHash source(kShownDigest);
@@ -618,7 +669,8 @@ void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
     }
     QPDFObjectHandle root = pdf.getRoot();
     for (auto [key, value] : root.ditems()) {
-        if (key != "/Type" && key != "/Pages" && key != "/Metadata" && !value.isNull()) {
+        if (key != "/Type" && key != "/Pages" && key != "/Metadata" && !value.isNull() &&
+            !(key == "/AcroForm" && isSignaturesForm(value))) {
             out->document[QString::fromStdString(key)] = canonical.digest(value);
         }
     }
