@@ -48,6 +48,18 @@ r08::Identification identificationOf(const QString& pdf) {
     return id.value_or(r08::Identification());
 }
 
+// A signature field on page 1 and in the document's form, as a signer adds it.
+void addSignatureField(QPDF& pdf, QPDFObjectHandle field) {
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    field.replaceKey("/P", page);
+    if (!page.getKey("/Annots").isArray()) {
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+    }
+    page.getKey("/Annots").appendItem(field);
+    pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
+    pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+}
+
 // The metadata of a file replaced by the identification given, sealed anew.
 void reseal(QPDF& pdf, const r08::Identification& id) {
     report::PdfMetadata metadata = r08::pdfMetadata(id, id.programa);
@@ -326,19 +338,12 @@ INSTANTIATE_TEST_SUITE_P(
         Tampering{"SignatureFieldThatShowsSomething",
                   [](const QString& in, const QTemporaryDir& d) {
                       return edited(in, d.filePath(QStringLiteral("assinatura.pdf")), [](QPDF& pdf) {
-                          QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
                           QPDFObjectHandle look = QPDFObjectHandle::newStream(&pdf, std::string("0 0 1 rg 0 0 200 40 re f"));
                           look.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] >>"));
                           QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
                               "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [20 20 220 60] >>"));
                           field.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", look}}));
-                          field.replaceKey("/P", page);
-                          if (!page.getKey("/Annots").isArray()) {
-                              page.replaceKey("/Annots", QPDFObjectHandle::newArray());
-                          }
-                          page.getKey("/Annots").appendItem(field);
-                          pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
-                          pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+                          addSignatureField(pdf, field);
                       });
                   },
                   4, QStringLiteral("páginas alteradas: 1")}),
@@ -405,17 +410,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // An invisible signature field added as a signer adds it: the signature check answers for it.
                       Rewrite{"InvisibleSignatureField",
                               [](QPDFWriter&) {}, [](QPDF& pdf) {
-                                  QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
                                   QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
                                       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [0 0 0 0] "
                                       "/V << /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached >> >>"));
-                                  field.replaceKey("/P", page);
-                                  if (!page.getKey("/Annots").isArray()) {
-                                      page.replaceKey("/Annots", QPDFObjectHandle::newArray());
-                                  }
-                                  page.getKey("/Annots").appendItem(field);
-                                  pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
-                                  pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+                                  addSignatureField(pdf, field);
                               }}),
     [](const ::testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
