@@ -3,12 +3,14 @@
 // the page; a damaged file or metadata that no longer agrees with its seal cannot be checked (2).
 #include <functional>
 #include <map>
+#include <set>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -44,6 +46,18 @@ r08::Identification identificationOf(const QString& pdf) {
     const std::optional<r08::Identification> id = r08::readIdentification(xmp, &why);
     EXPECT_TRUE(id) << why.toStdString();
     return id.value_or(r08::Identification());
+}
+
+// A signature field on page 1 and in the document's form, as a signer adds it.
+void addSignatureField(QPDF& pdf, QPDFObjectHandle field) {
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    field.replaceKey("/P", page);
+    if (!page.getKey("/Annots").isArray()) {
+        page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+    }
+    page.getKey("/Annots").appendItem(field);
+    pdf.getRoot().replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /SigFlags 3 >>"));
+    pdf.getRoot().getKey("/AcroForm").replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
 }
 
 // The metadata of a file replaced by the identification given, sealed anew.
@@ -208,7 +222,131 @@ INSTANTIATE_TEST_SUITE_P(
                       return edited(in, d.filePath(QStringLiteral("paginas-reselado.pdf")),
                                     [&](QPDF& pdf) { reseal(pdf, id); });
                   },
-                  4, QStringLiteral(" nos campos selados, ")}),
+                  4, QStringLiteral(" nos campos selados, ")},
+        // What the glyphs look like: the text and its character map stay, the drawing changes.
+        Tampering{"OneDrawnAsSevenByTheGlyphMap",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("cidtogid.pdf")), [](QPDF& pdf) {
+                          for (QPDFObjectHandle font : fontsDrawing(pdf, 0, u'1', u'7')) {
+                              const int count = int(codesOf(font).size()) + 1;
+                              mapGlyphs(pdf, font, count, {{cidOf(font, u'1'), cidOf(font, u'7')}});
+                          }
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1")},
+        Tampering{"OutlinesOfOneAndSevenSwapped",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("contornos.pdf")), [](QPDF& pdf) {
+                          QPDFObjectHandle font = fontsDrawing(pdf, 0, u'1', u'7').at(0);
+                          QPDFObjectHandle program = programOf(font);
+                          program.replaceStreamData(
+                              withGlyphsSwapped(streamText(program), quint32(cidOf(font, u'1')),
+                                                quint32(cidOf(font, u'7'))),
+                              QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1")},
+        Tampering{"FontProgramOfAnotherSubset",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("outro-subconjunto.pdf")), [](QPDF& pdf) {
+                          const std::vector<QPDFObjectHandle> fonts = fontsDrawing(pdf, 0, u'1', u'7');
+                          ASSERT_GE(fonts.size(), 2u);
+                          programOf(fonts[0]).replaceStreamData(streamText(programOf(fonts[1])),
+                                                                QPDFObjectHandle::newNull(),
+                                                                QPDFObjectHandle::newNull());
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1")},
+        // A new code whose map still says "1", drawn with the glyph of "7", for one digit of page 1.
+        Tampering{"OneDigitDrawnAsSevenThroughANewCode",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("novo-codigo.pdf")), [](QPDF& pdf) {
+                          redrawDigit(pdf, 0, u'1', [&](QPDFObjectHandle font) {
+                              if (!codesOf(font).count(u'7')) {
+                                  return QString();
+                              }
+                              const int added = int(codesOf(font).size()) + 1;
+                              mapGlyphs(pdf, font, added + 1, {{added, cidOf(font, u'7')}});
+                              QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
+                              std::string cmap = streamText(toUnicode);
+                              cmap.insert(cmap.find("endcmap"), QStringLiteral("1 beginbfchar\n<%1> <0031>\nendbfchar\n")
+                                                                    .arg(added, 4, 16, QChar(u'0'))
+                                                                    .toStdString());
+                              toUnicode.replaceStreamData(cmap, QPDFObjectHandle::newNull(),
+                                                          QPDFObjectHandle::newNull());
+                              return QStringLiteral("<%1>").arg(added, 4, 16, QChar(u'0'));
+                          });
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1 (Câmara: 2 - Dois")},
+        // What a viewer does or shows beside the pages.
+        Tampering{"JavaScriptOnOpening",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("javascript.pdf")), [](QPDF& pdf) {
+                          pdf.getRoot().replaceKey(
+                              "/OpenAction",
+                              QPDFObjectHandle::parse("<< /S /JavaScript /JS (app.alert\\('Lote 7'\\);) >>"));
+                      });
+                  },
+                  4, QStringLiteral("documento alterado: /OpenAction")},
+        Tampering{"BookmarkRetitled",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("marcador.pdf")), [](QPDF& pdf) {
+                          pdf.getRoot().getKey("/Outlines").getKey("/First").replaceKey(
+                              "/Title", QPDFObjectHandle::newUnicodeString("Câmara: 9 - Nove"));
+                      });
+                  },
+                  4, QStringLiteral("documento alterado: /Outlines")},
+        Tampering{"FileAttached",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("anexo.pdf")), [](QPDF& pdf) {
+                          QPDFObjectHandle file = QPDFObjectHandle::newStream(&pdf, std::string("lote;7\n"));
+                          QPDFObjectHandle spec = QPDFObjectHandle::parse("<< /Type /Filespec /F (lotes.csv) >>");
+                          spec.replaceKey("/EF", QPDFObjectHandle::newDictionary({{"/F", file}}));
+                          pdf.getRoot().replaceKey(
+                              "/Names", QPDFObjectHandle::newDictionary(
+                                            {{"/EmbeddedFiles",
+                                              QPDFObjectHandle::newDictionary(
+                                                  {{"/Names", QPDFObjectHandle::newArray(
+                                                                  {QPDFObjectHandle::newString("lotes.csv"),
+                                                                   pdf.makeIndirectObject(spec)})}})}}));
+                      });
+                  },
+                  4, QStringLiteral("documento alterado: /Names")},
+        Tampering{"AuthorAdded",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("autor.pdf")), [](QPDF& pdf) {
+                          pdf.getTrailer().getKey("/Info").replaceKey("/Author",
+                                                                      QPDFObjectHandle::newString("Outro"));
+                      });
+                  },
+                  4, QStringLiteral("documento alterado: /Info /Author")},
+        Tampering{"LinkRunningJavaScriptOnPageTwo",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("link.pdf")), [](QPDF& pdf) {
+                          QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(1).getObjectHandle();
+                          if (!page.getKey("/Annots").isArray()) {
+                              page.replaceKey("/Annots", QPDFObjectHandle::newArray());
+                          }
+                          page.getKey("/Annots").appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                              "<< /Type /Annot /Subtype /Link /Rect [0 0 842 595] /Border [0 0 0] "
+                              "/A << /S /JavaScript /JS (app.alert\\('Lote 7'\\);) >> >>")));
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 2")},
+        // A signature field as a signer adds it is the signature check's; one that shows something is not.
+        Tampering{"SignatureFieldThatShowsSomething",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      return edited(in, d.filePath(QStringLiteral("assinatura.pdf")), [](QPDF& pdf) {
+                          QPDFObjectHandle look = QPDFObjectHandle::newStream(&pdf, std::string("0 0 1 rg 0 0 200 40 re f"));
+                          look.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] >>"));
+                          QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                              "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [20 20 220 60] >>"));
+                          field.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", look}}));
+                          addSignatureField(pdf, field);
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1")}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 // Carcass 1's B half moved; an archive of before, its three fingerprints copied from a run of after
@@ -239,13 +377,81 @@ TEST_F(ArchiveTamperTest, AStaleArchiveResealedWithNewFingerprintsDiffersByItsPa
     EXPECT_EQ(freshCheck.exitCode, 0) << freshCheck.out.toStdString();
 }
 
-// A file rewritten by qpdf with nothing changed (objects renumbered, streams recompressed) still
-// shows the same pages: what is compared is what they show, not how the file is laid out.
-TEST_F(ArchiveTamperTest, ARewriteThatChangesNothingShownConfere) {
+// A file rewritten by qpdf with nothing changed (objects renumbered, streams recompressed, packed
+// into object streams, linearized, content streams normalized) still shows the same pages and the
+// same document: what is compared is what a reader sees, not how the file is laid out.
+struct Rewrite {
+    const char* name;
+    std::function<void(QPDFWriter&)> set;
+    std::function<void(QPDF&)> edit = [](QPDF&) {};
+};
+
+class ArchiveRewriteTest : public ArchiveTamperTest, public ::testing::WithParamInterface<Rewrite> {};
+
+TEST_P(ArchiveRewriteTest, ChangesNothingShownAndConfere) {
     const QString original = archive(QStringLiteral("R08.pdf"));
-    const QString rewritten = edited(original, dir.filePath(QStringLiteral("reescrito.pdf")), [](QPDF&) {});
+    const QString rewritten = dir.filePath(QStringLiteral("reescrito.pdf"));
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(original).constData());
+    GetParam().edit(pdf);
+    QPDFWriter writer(pdf, QFile::encodeName(rewritten).constData());
+    GetParam().set(writer);
+    writer.write();
     const Result r = verify(rewritten);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewrites, ArchiveRewriteTest,
+    ::testing::Values(Rewrite{"Resaved", [](QPDFWriter&) {}},
+                      Rewrite{"ObjectStreams", [](QPDFWriter& w) { w.setObjectStreamMode(qpdf_o_generate); }},
+                      Rewrite{"Linearized", [](QPDFWriter& w) { w.setLinearization(true); }},
+                      Rewrite{"ContentNormalized", [](QPDFWriter& w) { w.setQDFMode(true); }},
+                      // An invisible signature field added as a signer adds it: the signature check answers for it.
+                      Rewrite{"InvisibleSignatureField",
+                              [](QPDFWriter&) {}, [](QPDF& pdf) {
+                                  QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Assinatura) /F 132 /Rect [0 0 0 0] "
+                                      "/V << /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached >> >>"));
+                                  addSignatureField(pdf, field);
+                              }}),
+    [](const ::testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
+
+// The same pages printed for another login carry other letters in the footer, so their fonts are
+// other subsets (other codes, other programs): an archive checked by another login still agrees.
+TEST_F(ArchiveTamperTest, AnArchiveCheckedByAnotherLoginConfere) {
+    const QString pdf = archive(QStringLiteral("R08.pdf"));
+    const QString login = QStringLiteral("r08_wkyjq");
+    const QString password = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    testdb::Connection admin;
+    admin.exec(QStringLiteral("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '%1') "
+                              "THEN CREATE ROLE %1 LOGIN; GRANT zanto_user TO %1; END IF; END $$")
+                   .arg(login));
+    admin.exec(QStringLiteral("ALTER ROLE %1 PASSWORD '%2'").arg(login, password));
+    admin.exec(QStringLiteral("INSERT INTO zanto.usuario_empresa (usuario, codigo_empresa) VALUES ('%1', 1) "
+                              "ON CONFLICT DO NOTHING")
+                   .arg(login));
+    QString text = testdb::connectionText();
+    text.replace(QStringLiteral("USER NAME=%1").arg(testdb::settings().login), QStringLiteral("USER NAME=%1").arg(login));
+    text.replace(QStringLiteral("PASSWORD=%1").arg(testdb::settings().password), QStringLiteral("PASSWORD=%1").arg(password));
+
+    const QString theirs = dir.filePath(QStringLiteral("outro.pdf"));
+    const Result made = runReport(kFixtureDay + QStringList{QStringLiteral("--saida"), theirs}, Via::StandardInput, text);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const auto programs = [](const QString& file) {
+        QPDF read;
+        read.processFile(QFile::encodeName(file).constData());
+        std::set<std::string> out;
+        for (QPDFObjectHandle font : fontsDrawing(read, 0, u'1', u'7')) {
+            out.insert(streamText(programOf(font)));
+        }
+        return out;
+    };
+    ASSERT_NE(programs(theirs), programs(pdf)) << "the same subsets: the login's letters are on the page already";
+    const Result r = runReport({QStringLiteral("--verificar"), pdf}, Via::StandardInput, text);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    const Result back = verify(theirs);
+    EXPECT_EQ(back.exitCode, 0) << back.err.toStdString() << back.out.toStdString();
 }
 
 // The company's logo and its "print the emission date" setting are part of what an archive proves:

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -66,15 +68,16 @@ inline std::map<QChar, QString> codesOf(QPDFObjectHandle font) {
     return out;
 }
 
-// One digit of a page's text made another in the page's content stream: the first glyph drawn
-// as `from` in any of the page's fonts is drawn as `to` instead.
-inline void changeDigit(QPDF& pdf, int page, QChar from, QChar to) {
+// The first glyph drawn as `from` on a page, in the first of its fonts for which code(font) gives a
+// code ("<hhhh>"; empty passes the font over), drawn with that code instead in the content stream.
+inline void redrawDigit(QPDF& pdf, int page, QChar from, const std::function<QString(QPDFObjectHandle)>& code) {
     QPDFPageObjectHelper p = QPDFPageDocumentHelper(pdf).getAllPages().at(size_t(page));
     QPDFObjectHandle contents = p.getObjectHandle().getKey("/Contents");
     std::string text = streamText(contents);
     for (auto [name, font] : p.getAttribute("/Resources", false).getKey("/Font").ditems()) {
         std::map<QChar, QString> codes = codesOf(font);
-        if (!codes.count(from) || !codes.count(to)) {
+        const QString to = codes.count(from) ? code(font) : QString();
+        if (to.isEmpty()) {
             continue;
         }
         // The font must be the one selected where the glyph is drawn: look after its Tf.
@@ -83,12 +86,109 @@ inline void changeDigit(QPDF& pdf, int page, QChar from, QChar to) {
         const std::string glyph = codes[from].toStdString() + " Tj";
         const size_t at = tf == std::string::npos ? tf : text.find(glyph, tf);
         if (at != std::string::npos) {
-            text.replace(at, glyph.size(), codes[to].toStdString() + " Tj");
+            text.replace(at, glyph.size(), to.toStdString() + " Tj");
             contents.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
             return;
         }
     }
     ADD_FAILURE() << "no digit " << from.toLatin1() << " drawn on page " << page + 1;
+}
+
+// One digit of a page's text made another: the code of `to` in the same font.
+inline void changeDigit(QPDF& pdf, int page, QChar from, QChar to) {
+    redrawDigit(pdf, page, from, [&](QPDFObjectHandle font) {
+        const std::map<QChar, QString> codes = codesOf(font);
+        return codes.count(to) ? codes.at(to) : QString();
+    });
+}
+
+// --- Fonts, as the writer embeds them: Type0, Identity-H, one CIDFontType2 with a TrueType program ---
+
+inline int cidOf(QPDFObjectHandle font, QChar c) {
+    return codesOf(font).at(c).mid(1, 4).toInt(nullptr, 16);
+}
+
+inline QPDFObjectHandle descendantOf(QPDFObjectHandle font) {
+    return font.getKey("/DescendantFonts").getArrayItem(0);
+}
+
+inline QPDFObjectHandle programOf(QPDFObjectHandle font) {
+    return descendantOf(font).getKey("/FontDescriptor").getKey("/FontFile2");
+}
+
+// The page's fonts that draw both characters.
+inline std::vector<QPDFObjectHandle> fontsDrawing(QPDF& pdf, int page, QChar a, QChar b) {
+    std::vector<QPDFObjectHandle> out;
+    QPDFPageObjectHelper p = QPDFPageDocumentHelper(pdf).getAllPages().at(size_t(page));
+    for (auto [name, font] : p.getAttribute("/Resources", false).getKey("/Font").ditems()) {
+        const std::map<QChar, QString> codes = codesOf(font);
+        if (codes.count(a) && codes.count(b)) {
+            out.push_back(font);
+        }
+    }
+    return out;
+}
+
+// A CIDToGIDMap for CIDs 0 … count-1: each its own glyph but those given.
+inline void mapGlyphs(QPDF& pdf, QPDFObjectHandle font, int count, const std::map<int, int>& glyphOf) {
+    std::string map;
+    for (int cid = 0; cid < count; ++cid) {
+        const int gid = glyphOf.count(cid) ? glyphOf.at(cid) : cid;
+        map += char(gid >> 8);
+        map += char(gid & 0xff);
+    }
+    descendantOf(font).replaceKey("/CIDToGIDMap", QPDFObjectHandle::newStream(&pdf, map));
+}
+
+inline quint32 bigEndian(const std::string& bytes, size_t at, int size) {
+    quint32 value = 0;
+    for (int i = 0; i < size; ++i) {
+        value = (value << 8) | quint8(bytes[at + size_t(i)]);
+    }
+    return value;
+}
+
+inline void putBigEndian(std::string& bytes, size_t at, int size, quint32 value) {
+    for (int i = size - 1; i >= 0; --i, value >>= 8) {
+        bytes[at + size_t(i)] = char(value & 0xff);
+    }
+}
+
+// A TrueType program with the outlines of two glyphs exchanged: new glyf and loca tables
+// appended and the table directory pointed at them.
+inline std::string withGlyphsSwapped(std::string font, quint32 a, quint32 b) {
+    std::map<std::string, size_t> record;  // tag → where its record is
+    const int tables = int(bigEndian(font, 4, 2));
+    for (int t = 0; t < tables; ++t) {
+        record[font.substr(12 + size_t(t) * 16, 4)] = 12 + size_t(t) * 16;
+    }
+    const auto offset = [&](const char* tag) { return size_t(bigEndian(font, record.at(tag) + 8, 4)); };
+    const bool longLoca = bigEndian(font, offset("head") + 50, 2) == 1;
+    const quint32 glyphs = bigEndian(font, offset("maxp") + 4, 2);
+    const int entry = longLoca ? 4 : 2;
+    const auto loca = [&](quint32 g) {
+        return size_t(bigEndian(font, offset("loca") + g * entry, entry)) * (longLoca ? 1 : 2);
+    };
+    std::string glyf;
+    std::string newLoca;
+    for (quint32 g = 0; g <= glyphs; ++g) {
+        newLoca.append(size_t(entry), '\0');
+        putBigEndian(newLoca, size_t(g) * entry, entry, quint32(longLoca ? glyf.size() : glyf.size() / 2));
+        if (g < glyphs) {
+            const quint32 from = g == a ? b : g == b ? a : g;
+            glyf += font.substr(offset("glyf") + loca(from), loca(from + 1) - loca(from));
+            glyf.append((4 - glyf.size() % 4) % 4, '\0');
+        }
+    }
+    const auto append = [&](const char* tag, const std::string& table) {
+        font.append((4 - font.size() % 4) % 4, '\0');
+        putBigEndian(font, record.at(tag) + 8, 4, quint32(font.size()));
+        putBigEndian(font, record.at(tag) + 12, 4, quint32(table.size()));
+        font += table;
+    };
+    append("glyf", glyf);
+    append("loca", newLoca);
+    return font;
 }
 
 }  // namespace pdfedits

@@ -16,6 +16,8 @@
 
 #include "Connection.h"
 #include "Dataset.h"
+#include "FolderEntries.h"
+#include "InputLimits.h"
 #include "PlantSession.h"
 #include "R08Saving.h"
 #include "ReportRun.h"
@@ -247,7 +249,46 @@ private:
 
 // --- Many archives checked ----------------------------------------------------------------------
 
-enum class Check { Confere, Difere, Ilegivel, Falha };
+// A file --verificar checks, or an entry of a folder it names that it does not check (why).
+struct ToCheck {
+    QString shown;
+    std::function<Archive()> read;
+    QString notChecked;
+    QString path;  // for the signature's check
+};
+
+// What --verificar names: each file as given (read as named), each folder's every entry by name,
+// hidden ones and names that are not UTF-8 too (their bytes read, no link followed).
+std::vector<ToCheck> filesOf(const QStringList& given) {
+    std::vector<ToCheck> files;
+    for (const QString& entry : given) {
+        if (!QFileInfo(entry).isDir()) {
+            files.push_back({valores::legivel(entry), [entry] { return readArchive(entry); }, {}, entry});
+            continue;
+        }
+        std::vector<FolderEntry> entries;
+        QString why;
+        if (!folderEntries(entry, &entries, &why)) {
+            files.push_back({valores::legivel(entry), {}, why, entry});
+        }
+        for (FolderEntry& e : entries) {
+            const QString shown = e.shown;
+            files.push_back({shown,
+                             [path = e.path, shown] {
+                                 QByteArray bytes;
+                                 QString why;
+                                 if (!limites::lerArquivoSemLink(path, limites::kArquivoVerificado, &bytes, &why)) {
+                                     throw Unreadable{why};
+                                 }
+                                 return readArchive(shown, bytes);
+                             },
+                             e.notChecked, QString::fromLocal8Bit(e.path)});
+        }
+    }
+    return files;
+}
+
+enum class Check { Confere, Difere, Ilegivel, NaoVerificado, Falha };
 
 }  // namespace
 
@@ -332,7 +373,7 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         err << kProgram << QStringLiteral("a saída padrão está fechada") << Qt::endl;
         return kFailure;
     }
-    const QStringList files = archivesNamed(options.verificar);
+    const std::vector<ToCheck> files = filesOf(options.verificar);
     std::vector<Check> checks(size_t(files.size()), Check::Falha);
     std::vector<QString> lines(size_t(files.size()));
     std::vector<bool> done(size_t(files.size()), false);
@@ -362,20 +403,24 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
     };
     try {
         inParallel(int(files.size()), options.tarefas, connection, [&](int i, Worker& worker) {
-            const QString& file = files.at(i);
-            const QString shown = valores::legivel(file);
+            const ToCheck& file = files.at(size_t(i));
+            const QString& shown = file.shown;
             if (stop) {
                 finish(i, Check::Falha, {});
                 return;
             }
+            if (!file.notChecked.isEmpty()) {
+                finish(i, Check::NaoVerificado, QStringLiteral("nao_verificado;%1;%2").arg(shown, file.notChecked));
+                return;
+            }
             try {
                 // A signed archive's signature is checked before anything else.
-                if (const SignatureAnswer signature = checkSignature(file, options.confianca);
+                if (const SignatureAnswer signature = checkSignature(file.path, options.confianca);
                     signature.isSigned && signature.code != kWritten) {
                     finish(i, Check::Difere, QStringLiteral("difere;%1;%2").arg(shown, signature.text));
                     return;
                 }
-                const Archive archive = readArchive(file);
+                const Archive archive = file.read();
                 Progress quiet(quietStream, false);
                 const r08::Verification v = checkArchive(
                     archive,
@@ -427,17 +472,20 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         return kFailure;
     }
     const auto count = [&](Check c) { return std::count(checks.begin(), checks.end(), c); };
-    const QString total = QStringLiteral("total;conferem=%1;diferem=%2;ilegiveis=%3\n")
+    const QString total = QStringLiteral("total;conferem=%1;diferem=%2;ilegiveis=%3;nao_verificados=%4\n")
                               .arg(count(Check::Confere))
                               .arg(count(Check::Difere))
-                              .arg(count(Check::Ilegivel));
+                              .arg(count(Check::Ilegivel))
+                              .arg(count(Check::NaoVerificado));
     QString message;
     const int written = writeStandardOutput(out, total.toUtf8(), &message);
     if (written != kWritten) {
         err << kProgram << message << Qt::endl;
         return written;
     }
-    return count(Check::Difere) > 0 ? kDiffers : count(Check::Ilegivel) > 0 ? kUsage : kWritten;
+    return count(Check::Difere) > 0                                                ? kDiffers
+           : count(Check::Ilegivel) > 0 || count(Check::NaoVerificado) > 0 ? kUsage
+                                                                             : kWritten;
 }
 
 }  // namespace r08report

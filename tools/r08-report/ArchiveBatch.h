@@ -26,10 +26,12 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
 QStringList archivesNamed(const QStringList& given);
 // True when --verificar names more than one file, or a folder.
 bool checksMany(const QStringList& files);
-// --verificar with several files or a folder: one line per file on out, in the order given
-// ("confere;FILE", "difere;FILE;…", "ilegivel;FILE;…"), then "total;conferem=N;diferem=N;ilegiveis=N".
-// 0 when every file agrees, 4 when any differs, 2 when none differs but some cannot be read,
-// 1 when the run fails (the database).
+// --verificar with several files or a folder: one line per file on out, in the order given, a
+// folder's every entry by name ("confere;FILE", "difere;FILE;…", "ilegivel;FILE;…", and
+// "nao_verificado;FILE;why" for an entry that is no regular file), then
+// "total;conferem=N;diferem=N;ilegiveis=N;nao_verificados=N". 0 when every file agrees, 4 when
+// any differs, 2 when none differs but some cannot be read or checked, 1 when the run fails
+// (the database).
 int verifyMany(const ReportOptions& options, const ConnectionText& connection, QTextStream& err,
                QIODevice& out);
 

@@ -34,33 +34,46 @@ QString erroDoSistema() {
 }
 
 // Reads fd to its end, stopping one byte past maxBytes: whatever follows is never read.
-QByteArray lerAteOLimite(const QString& option, int fd, const QString& source, qint64 maxBytes) {
-    QByteArray bytes;
+bool lerAteOLimite(int fd, qint64 maxBytes, QByteArray* bytes, QString* why) {
     char chunk[16384];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n == 0) {
-            return bytes;
+            return true;
         }
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            recusar(option, source, QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema()));
+            *why = QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema());
+            return false;
         }
-        bytes.append(chunk, qsizetype(n));
-        if (bytes.size() > maxBytes) {
-            recusar(option, source, grandeDemais(maxBytes));
+        bytes->append(chunk, qsizetype(n));
+        if (bytes->size() > maxBytes) {
+            *why = grandeDemais(maxBytes);
+            return false;
         }
     }
 }
 
-// Opens path for reading without waiting on a named pipe (O_NONBLOCK) and without taking a terminal.
-// Returns the descriptor of a regular file of at most maxBytes, else -1 and why.
-int abrirArquivoComum(const QString& path, qint64 maxBytes, QString* why) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+QByteArray lerAteOLimite(const QString& option, int fd, const QString& source, qint64 maxBytes) {
+    QByteArray bytes;
+    QString why;
+    if (!lerAteOLimite(fd, maxBytes, &bytes, &why)) {
+        recusar(option, source, why);
+    }
+    return bytes;
+}
+
+// Opens path for reading without waiting on a named pipe (O_NONBLOCK) and without taking a terminal
+// (flags: more of open's, O_NOFOLLOW say). Returns the descriptor of a regular file of at most
+// maxBytes, else -1 and why.
+int abrirArquivoComum(const QByteArray& path, qint64 maxBytes, QString* why, int flags = 0) {
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
     if (fd < 0) {
-        *why = QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema());
+        *why = errno == ELOOP && (flags & O_NOFOLLOW)
+                   ? QStringLiteral("é um link simbólico (não é seguido)")
+                   : QStringLiteral("não foi possível ler (%1)").arg(erroDoSistema());
         return -1;
     }
     struct stat st {};
@@ -80,7 +93,7 @@ int abrirArquivoComum(const QString& path, qint64 maxBytes, QString* why) {
 
 QByteArray lerArquivo(const QString& option, const QString& path, qint64 maxBytes) {
     QString why;
-    const int fd = abrirArquivoComum(path, maxBytes, &why);
+    const int fd = abrirArquivoComum(QFile::encodeName(path), maxBytes, &why);
     if (fd < 0) {
         recusar(option, path, why);
     }
@@ -101,11 +114,22 @@ QByteArray lerEntradaPadrao(const QString& option, qint64 maxBytes) {
 
 QString recusaDoArquivo(const QString& path, qint64 maxBytes) {
     QString why;
-    const int fd = abrirArquivoComum(path, maxBytes, &why);
+    const int fd = abrirArquivoComum(QFile::encodeName(path), maxBytes, &why);
     if (fd >= 0) {
         ::close(fd);
     }
     return why;
+}
+
+bool lerArquivoSemLink(const QByteArray& path, qint64 maxBytes, QByteArray* out, QString* why) {
+    const int fd = abrirArquivoComum(path, maxBytes, why, O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    out->clear();
+    const bool read = lerAteOLimite(fd, maxBytes, out, why);
+    ::close(fd);
+    return read;
 }
 
 QByteArray tomarVariavel(const char* name) {

@@ -22,6 +22,9 @@ QByteArray lerEntradaPadrao(const QString& option, qint64 maxBytes);
 // endless file to its end): not a regular file of at most maxBytes. Empty when it is one; the file
 // is not read.
 QString recusaDoArquivo(const QString& path, qint64 maxBytes);
+// The whole of a regular file of at most maxBytes named by its bytes (a name that is not UTF-8
+// too), never through a symbolic link; false (why) when it is none or cannot be read.
+bool lerArquivoSemLink(const QByteArray& path, qint64 maxBytes, QByteArray* out, QString* why);
 
 // The value of an environment variable, then wiped: its bytes in the process's
 // environment block (what /proc/PID/environ shows) are overwritten in place and

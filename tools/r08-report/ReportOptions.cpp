@@ -138,7 +138,7 @@ const QString kDescricao = QStringLiteral(
     "filtros; 4 com --verificar: o arquivo difere do banco (a linha nomeia as câmaras alteradas e diz se "
     "o resumo mudou), com --conciliacao-somente: há meias carcaças do dia fora do mapa. Com --pasta: 0 "
     "nenhuma falha, 1 alguma falha. Com --verificar de vários arquivos ou de uma pasta: 0 todos conferem, 4 "
-    "algum difere, 2 nenhum difere mas algum está ilegível.\n"
+    "algum difere, 2 nenhum difere mas algum está ilegível ou não foi verificado.\n"
     "Com --assinar, cada PDF gravado é assinado (PAdES) com o certificado da empresa; --verificar confere "
     "antes a assinatura de um PDF assinado, e com --sem-banco só ela: 0 íntegro e confiável, 4 alterado "
     "ou com bytes depois da assinatura, 5 íntegro mas de certificado não confiável ou não válido na data, 2 "
@@ -214,10 +214,12 @@ const Opcao kOpcoes[] = {
      true, [](ReportOptions& o, const QStringList&) { o.conciliacaoSomente = true; }},
     {"verificar", "ARQUIVO.pdf|PASTA",
      "Confere PDFs arquivados com o banco: gera o relatório de novo com os parâmetros gravados em cada um e "
-     "compara página por página o que elas mostram, e as impressões digitais. Repetível; os arquivos depois dele "
-     "também; uma pasta confere os seus PDFs. Um arquivo só: uma linha ARQUIVO: confere|difere: ...; vários ou uma "
-     "pasta: uma linha confere;ARQUIVO, difere;ARQUIVO;... ou ilegivel;ARQUIVO;... por arquivo e "
-     "total;conferem=N;diferem=N;ilegiveis=N.",
+     "compara o que um leitor vê, página por página (textos, o desenho de cada glifo, imagens, anotações) e fora "
+     "delas (marcadores, JavaScript, anexos, ações), e as impressões digitais. Repetível; os arquivos depois dele "
+     "também; uma pasta confere cada arquivo comum dela, também os ocultos. Um arquivo só: uma linha ARQUIVO: "
+     "confere|difere: ...; vários ou uma pasta: uma linha confere;ARQUIVO, difere;ARQUIVO;... ou "
+     "ilegivel;ARQUIVO;... por arquivo, nao_verificado;ENTRADA;... por entrada da pasta que não é arquivo comum, e "
+     "total;conferem=N;diferem=N;ilegiveis=N;nao_verificados=N.",
      true, [](ReportOptions& o, const QStringList& v) { o.verificar = v; }},
     {"pasta", "PASTA",
      "Arquiva nesta pasta o PDF R08-linha<L>-<dd-mm-aaaa>.pdf de cada linha da empresa da sessão (ou de cada "

@@ -120,17 +120,15 @@ Stop cannotCheck(const QString& file, const QString& why) {
     return Stop{kUsage, QStringLiteral("--verificar: %1 não pode ser verificado: %2").arg(file, why)};
 }
 
-Archive readArchive(const QString& file) {
+namespace {
+
+// An archive whose pages were read: its identification, its filters and its metadata must hold.
+Archive archiveOf(const QString& file, r08::ShownPdf pdf) {
     const auto refuse = [](const QString& why) { return Unreadable{why}; };
-    QString why = limites::recusaDoArquivo(file, limites::kArquivoVerificado);
-    if (!why.isEmpty()) {
-        throw refuse(why);
-    }
+    QString why;
     Archive archive;
     archive.file = file;
-    if (!r08::readShownPdf(file, &archive.pdf, &why)) {
-        throw refuse(QStringLiteral("não é um PDF legível: %1").arg(why));
-    }
+    archive.pdf = std::move(pdf);
     const std::optional<r08::Identification> id = r08::readIdentification(archive.pdf.xmp, &why);
     if (!id) {
         throw refuse(why);
@@ -153,6 +151,33 @@ Archive readArchive(const QString& file) {
     return archive;
 }
 
+Unreadable notAPdf(const QString& why) {
+    return Unreadable{QStringLiteral("não é um PDF legível: %1").arg(why)};
+}
+
+}  // namespace
+
+Archive readArchive(const QString& file) {
+    QString why = limites::recusaDoArquivo(file, limites::kArquivoVerificado);
+    if (!why.isEmpty()) {
+        throw Unreadable{why};
+    }
+    r08::ShownPdf pdf;
+    if (!r08::readShownPdf(file, &pdf, &why)) {
+        throw notAPdf(why);
+    }
+    return archiveOf(file, std::move(pdf));
+}
+
+Archive readArchive(const QString& shown, const QByteArray& bytes) {
+    r08::ShownPdf pdf;
+    QString why;
+    if (!r08::readShownPdf(bytes, &pdf, &why, shown)) {
+        throw notAPdf(why);
+    }
+    return archiveOf(shown, std::move(pdf));
+}
+
 r08::Verification compareWithGeneration(r08::Generation& generation, const Archive& archive, Progress& progress) {
     const r08::Identification& archived = archive.id;
     // The archive's moment, so that the emission the pages print is the same.
@@ -169,7 +194,7 @@ r08::Verification compareWithGeneration(r08::Generation& generation, const Archi
         throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
     }
     r08::ShownPdf pages;
-    if (!r08::readShownPdf(written.data(), &pages, &why)) {
+    if (!r08::readShownPdf(written.data(), &pages, &why, {}, &archive.pdf)) {
         throw Stop{kFailure, QStringLiteral("não foi possível ler as páginas geradas para comparar: %1").arg(why)};
     }
     r08::comparePages(archived, archive.pdf, now.identification, pages, *now.document, &result);

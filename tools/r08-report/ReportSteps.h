@@ -78,6 +78,8 @@ struct Unreadable {
     QString why;
 };
 Archive readArchive(const QString& file);
+// The same for a file read already (shown: its name for people).
+Archive readArchive(const QString& shown, const QByteArray& bytes);
 // "--verificar: FILE não pode ser verificado: why", code 2.
 Stop cannotCheck(const QString& file, const QString& why);
 

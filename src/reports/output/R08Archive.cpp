@@ -194,7 +194,7 @@ Verification verify(const Identification& archived, const R08Record& now) {
 void Verification::settle() {
     // Between them the chambers and the summary hold every row the report read; the pages,
     // everything the archive shows.
-    matches = changedChambers.isEmpty() && !summaryChanged && changedPages.isEmpty() &&
+    matches = changedChambers.isEmpty() && !summaryChanged && changedPages.isEmpty() && changedDocument.isEmpty() &&
               archivedPages == pages && sealedPages == archivedPages && !logoChanged && !emissionSettingChanged;
 }
 
@@ -278,6 +278,18 @@ void comparePages(const Identification& archived, const ShownPdf& archive, const
             }
         }
     }
+    for (const auto& [name, digest] : archive.document) {
+        const auto now = written.document.find(name);
+        if (now == written.document.end() || now->second != digest) {
+            v->changedDocument.append(name);
+        }
+    }
+    for (const auto& [name, digest] : written.document) {
+        if (!archive.document.count(name)) {
+            v->changedDocument.append(name);
+        }
+    }
+    v->changedDocument.sort();
     // Older archives did not record these: their pages alone speak for them.
     v->logoChanged = !archived.logotipo.isEmpty() && archived.logotipo != now.logotipo;
     v->emissionSettingChanged =
@@ -330,6 +342,9 @@ QString Verification::differences(const Identification& archived) const {
             listed += QStringLiteral(" (%1)").arg(changedSections.join(QStringLiteral(", ")));
         }
         parts.append(listed);
+    }
+    if (!changedDocument.isEmpty()) {
+        parts.append(QStringLiteral("documento alterado: %1").arg(changedDocument.join(QStringLiteral(", "))));
     }
     if (logoChanged) {
         parts.append(QStringLiteral("logotipo alterado"));

@@ -50,6 +50,7 @@ struct Verification {
     bool pagesCompared = false;
     QList<int> changedPages;      // numbered from 1
     QStringList changedSections;  // the chambers (and "Resumo") those pages show now
+    QStringList changedDocument;  // what a viewer shows beside the pages, by name ("/OpenAction", "/Info /Author")
     int archivedPages = 0;
     int pages = 0;
     int sealedPages = 0;  // what the archive's sealed fields say it holds
@@ -66,7 +67,8 @@ Verification verify(const Identification& archived, const R08Record& now);
 // Adds to v the archive's pages (archive, as read from the file, with its identification)
 // against the pages the same writer made of the report generated now (written, laid out
 // as document, identified as now): page by page, what each shows, the text printed as
-// the user left out where the archive records it; and the logo and emission setting.
+// the user left out where the archive records it; what the document shows beside its
+// pages; and the logo and emission setting.
 void comparePages(const Identification& archived, const ShownPdf& archive, const Identification& now,
                   const ShownPdf& written, const report::Document& document, Verification* v);
 // Every page of the archive counted as changed: the day has no mapping now.

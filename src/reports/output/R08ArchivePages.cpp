@@ -1,20 +1,28 @@
 #include "R08ArchivePages.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include "R08ArchiveFonts.h"
 
 namespace r08 {
 
@@ -22,56 +30,127 @@ namespace {
 
 // The footer's label before the login that generated the page (the report's ppLabel37).
 const QString kUserLabel = QStringLiteral("Usuário:");
-// How deep a resource is followed through its references (a colour space's ICC profile, a pattern's shading).
-constexpr int kDepth = 12;
+// How deep objects may nest: far beyond what a writer makes (a long outline's chain of
+// siblings), short of exhausting the stack on a crafted file.
+constexpr int kDepth = 4000;
 
 class Damaged : public std::exception {
 public:
-    const char* what() const noexcept override { return "damaged"; }
+    explicit Damaged(const char* why) : m_why(why) {}
+    const char* what() const noexcept override { return m_why; }
+
+private:
+    const char* m_why;
 };
 
 QByteArray bytesOf(const std::string& s) {
     return QByteArray(s.data(), qsizetype(s.size()));
 }
 
-// --- Objects as canonical bytes ---------------------------------------------------
-
-// A stream's decoded data; a stream that does not decode marks the file damaged.
-QByteArray streamData(QPDFObjectHandle stream) {
-    Pl_Buffer buffer("stream");
-    if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_all, false, false)) {
-        throw Damaged();
-    }
-    const std::shared_ptr<Buffer> data = buffer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, kShownDigest);
 }
 
+// --- Streams, each decoded once ------------------------------------------------------
+
+// Every stream's data decoded once: its digest kept, its bytes handed to whoever reads them.
+class Streams {
+public:
+    QByteArray data(QPDFObjectHandle stream) {
+        Pl_Buffer buffer("stream");
+        const bool decoded = decode(stream, &buffer);
+        const std::shared_ptr<Buffer> data = buffer.getBufferSharedPointer();
+        QByteArray bytes(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+        // Data that stays encoded (a filter qpdf does not decode) is known with its filters.
+        m_digests[stream.getObjGen()] =
+            decoded ? sha256(bytes)
+                    : sha256(bytes + bytesOf(stream.getDict().getKey("/Filter").unparse() +
+                                             stream.getDict().getKey("/DecodeParms").unparse()));
+        return bytes;
+    }
+
+    QByteArray digest(QPDFObjectHandle stream) {
+        if (const auto found = m_digests.find(stream.getObjGen()); found != m_digests.end()) {
+            return found->second;
+        }
+        data(stream);
+        return m_digests[stream.getObjGen()];
+    }
+
+    // Every other stream of the file decodes too: a damaged font or picture shows as damage,
+    // not as a changed page.
+    void decodeTheRest(QPDF& pdf) {
+        Pl_Discard discard;
+        for (QPDFObjectHandle object : pdf.getAllObjects()) {
+            if (object.isStream() && !m_digests.count(object.getObjGen())) {
+                decode(object, &discard);
+            }
+        }
+    }
+
+private:
+    // Whether the data was decoded (else it went out as stored); a stream that does not decode
+    // marks the file damaged.
+    static bool decode(QPDFObjectHandle stream, Pipeline* into) {
+        bool decoded = false;
+        if (!stream.pipeStreamData(into, &decoded, 0, qpdf_dl_all, false, false)) {
+            throw Damaged("um conteúdo não se decodifica");
+        }
+        return decoded;
+    }
+
+    std::map<QPDFObjGen, QByteArray> m_digests;
+};
+
+// --- Objects as canonical bytes ---------------------------------------------------
+
 // What an object holds, references followed (and their numbers left out: two files written
-// apart number their objects apart), dictionaries by sorted key, streams by their decoded data.
-// skip: keys that lead back up the page tree.
+// apart number their objects apart), dictionaries by sorted key, streams by their decoded
+// data (their filters left out), a reference to a page as the page's number. /Parent leads
+// back up a tree.
 class Canonical {
 public:
-    QByteArray digest(QPDFObjectHandle object) {
-        if (object.isIndirect()) {
-            const auto key = object.getObjGen().unparse(' ');
-            if (const auto found = m_cache.find(key); found != m_cache.end()) {
-                return found->second;
-            }
-            QCryptographicHash hash(QCryptographicHash::Sha256);
+    Canonical(Streams& streams, std::map<QPDFObjGen, int> pages) : m_streams(streams), m_pages(std::move(pages)) {}
+
+    QByteArray digest(QPDFObjectHandle object) { return digestWithout(object, {}); }
+
+    // The same, leaving out some keys of a dictionary (those compared apart).
+    QByteArray digestWithout(QPDFObjectHandle object, std::initializer_list<const char*> leftOut) {
+        QCryptographicHash hash(kShownDigest);
+        if (leftOut.size() == 0) {
             add(hash, object, 0);
-            return m_cache[key] = hash.result();
+        } else {
+            addDictionary(hash, object, leftOut, 0);
         }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        add(hash, object, 0);
         return hash.result();
     }
 
 private:
     void add(QCryptographicHash& hash, QPDFObjectHandle object, int depth) {
         if (depth > kDepth) {
-            hash.addData("…");
+            throw Damaged("objetos aninhados além do que se lê");
+        }
+        if (!object.isIndirect()) {
+            addDirect(hash, object, depth);
             return;
         }
+        const QPDFObjGen id = object.getObjGen();
+        if (const auto page = m_pages.find(id); page != m_pages.end()) {
+            hash.addData(QByteArray("page ") + QByteArray::number(page->second));
+        } else if (const auto found = m_cache.find(id); found != m_cache.end()) {
+            hash.addData(found->second);
+        } else if (m_open.count(id)) {
+            hash.addData("cycle");
+        } else {
+            m_open.insert(id);
+            QCryptographicHash own(kShownDigest);
+            addDirect(own, object, depth);
+            m_open.erase(id);
+            hash.addData(m_cache[id] = own.result());
+        }
+    }
+
+    void addDirect(QCryptographicHash& hash, QPDFObjectHandle object, int depth) {
         if (object.isArray()) {
             hash.addData("[");
             for (QPDFObjectHandle item : object.aitems()) {
@@ -79,24 +158,7 @@ private:
             }
             hash.addData("]");
         } else if (object.isDictionary() || object.isStream()) {
-            QPDFObjectHandle dictionary = object.isStream() ? object.getDict() : object;
-            std::vector<std::string> keys;
-            for (auto [key, value] : dictionary.ditems()) {
-                if (key != "/Parent" && key != "/P" && key != "/Length" && !value.isNull()) {
-                    keys.push_back(key);
-                }
-            }
-            std::sort(keys.begin(), keys.end());
-            hash.addData("<<");
-            for (const std::string& key : keys) {
-                hash.addData(bytesOf(key));
-                add(hash, dictionary.getKey(key), depth + 1);
-            }
-            hash.addData(">>");
-            if (object.isStream()) {
-                hash.addData("stream");
-                hash.addData(QCryptographicHash::hash(streamData(object), QCryptographicHash::Sha256));
-            }
+            addDictionary(hash, object, {}, depth);
         } else if (object.isString()) {
             hash.addData("(");
             hash.addData(bytesOf(object.getStringValue()).toHex());
@@ -107,16 +169,42 @@ private:
         }
     }
 
-    std::unordered_map<std::string, QByteArray> m_cache;
+    void addDictionary(QCryptographicHash& hash, QPDFObjectHandle object, std::initializer_list<const char*> leftOut,
+                       int depth) {
+        QPDFObjectHandle dictionary = object.isStream() ? object.getDict() : object;
+        // ditems() gives the keys sorted.
+        hash.addData("<<");
+        for (auto [key, value] : dictionary.ditems()) {
+            const bool encoding = key == "/Length" || key == "/Filter" || key == "/DecodeParms";
+            if (key == "/Parent" || (object.isStream() && encoding) || value.isNull() ||
+                std::find_if(leftOut.begin(), leftOut.end(), [&](const char* k) { return key == k; }) !=
+                    leftOut.end()) {
+                continue;
+            }
+            hash.addData(bytesOf(key));
+            add(hash, value, depth + 1);
+        }
+        hash.addData(">>");
+        if (object.isStream()) {
+            hash.addData("stream");
+            hash.addData(m_streams.digest(object));
+        }
+    }
+
+    Streams& m_streams;
+    std::map<QPDFObjGen, int> m_pages;
+    std::map<QPDFObjGen, QByteArray> m_cache;
+    std::set<QPDFObjGen> m_open;
 };
 
 // --- Fonts -------------------------------------------------------------------------
 
-struct Font {
-    QByteArray id;  // base font and type: what the page names it by
-    int bytesPerCode = 1;
-    std::map<quint32, QString> unicode;
-};
+// A font's or its descriptor's name without the subset's tag ("ABCDEF+"): the tag names the
+// subset, and the same page printed by another login is drawn from another subset.
+QByteArray untagged(QPDFObjectHandle name) {
+    static const QRegularExpression tag(QStringLiteral("^/[A-Z]{6}\\+"));
+    return QString::fromStdString(name.unparse()).replace(tag, QStringLiteral("/")).toUtf8();
+}
 
 quint32 codeOf(const QByteArray& bytes) {
     quint32 code = 0;
@@ -126,300 +214,219 @@ quint32 codeOf(const QByteArray& bytes) {
     return code;
 }
 
-// The character map's hex strings, in order, each with the words around it.
-QString fromUtf16Be(const QByteArray& bytes) {
-    QString text;
-    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
-        text.append(QChar(char16_t((quint8(bytes.at(i)) << 8) | quint8(bytes.at(i + 1)))));
-    }
-    return text;
-}
-
-// bfchar and bfrange entries of a ToUnicode map: the forms a PDF writer uses.
-std::map<quint32, QString> parseToUnicode(const QByteArray& cmap) {
-    std::map<quint32, QString> out;
-    // The map's tokens: hex strings, array brackets and words.
-    QList<QByteArray> tokens;
-    for (qsizetype i = 0; i < cmap.size();) {
-        const char c = cmap.at(i);
-        if (c == '<') {
-            const qsizetype end = cmap.indexOf('>', i);
-            if (end < 0) {
-                break;
-            }
-            tokens.append("<" + QByteArray::fromHex(cmap.mid(i + 1, end - i - 1)));
-            i = end + 1;
-        } else if (c == '[' || c == ']') {
-            tokens.append(QByteArray(1, c));
-            ++i;
-        } else if (QChar::isSpace(uchar(c))) {
-            ++i;
-        } else {
-            qsizetype end = i;
-            while (end < cmap.size() && !QChar::isSpace(uchar(cmap.at(end))) && cmap.at(end) != '<' &&
-                   cmap.at(end) != '[' && cmap.at(end) != ']') {
-                ++end;
-            }
-            tokens.append(cmap.mid(i, end - i));
-            i = end;
-        }
-    }
-    auto hex = [](const QByteArray& t) { return t.startsWith('<'); };
-    enum { None, Char, Range } section = None;
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QByteArray& t = tokens.at(i);
-        if (t == "beginbfchar") {
-            section = Char;
-        } else if (t == "beginbfrange") {
-            section = Range;
-        } else if (t == "endbfchar" || t == "endbfrange") {
-            section = None;
-        } else if (section == Char && hex(t) && i + 1 < tokens.size() && hex(tokens.at(i + 1))) {
-            out[codeOf(t.mid(1))] = fromUtf16Be(tokens.at(i + 1).mid(1));
-            ++i;
-        } else if (section == Range && hex(t) && i + 2 < tokens.size() && hex(tokens.at(i + 1))) {
-            const quint32 first = codeOf(t.mid(1));
-            const quint32 last = std::min(codeOf(tokens.at(i + 1).mid(1)), first + 0xffff);
-            if (tokens.at(i + 2) == "[") {
-                qsizetype j = i + 3;
-                for (quint32 code = first; j < tokens.size() && tokens.at(j) != "]"; ++j, ++code) {
-                    if (code <= last) {
-                        out[code] = fromUtf16Be(tokens.at(j).mid(1));
-                    }
-                }
-                i = j;
-            } else if (hex(tokens.at(i + 2))) {
-                QString start = fromUtf16Be(tokens.at(i + 2).mid(1));
-                for (quint32 code = first; code <= last && !start.isEmpty(); ++code) {
-                    out[code] = start;
-                    start.back() = QChar(char16_t(start.back().unicode() + 1));
-                }
-                i += 2;
-            }
-        }
-    }
-    return out;
-}
-
-Font fontOf(QPDFObjectHandle font) {
-    Font f;
-    if (!font.isDictionary()) {
-        f.id = "?";
-        return f;
-    }
-    // A subset's tag ("ABCDEF+") names its subset, not the font: archives written before it compare too.
-    std::string baseFont = font.getKey("/BaseFont").unparse();
-    if (baseFont.size() > 8 && baseFont[7] == '+' &&
-        std::all_of(baseFont.begin() + 1, baseFont.begin() + 7, [](char c) { return c >= 'A' && c <= 'Z'; })) {
-        baseFont = "/" + baseFont.substr(8);
-    }
-    f.id = bytesOf(baseFont + font.getKey("/Subtype").unparse());
-    f.bytesPerCode = font.getKey("/Subtype").isNameAndEquals("/Type0") ? 2 : 1;
-    QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
-    if (toUnicode.isStream()) {
-        f.unicode = parseToUnicode(streamData(toUnicode));
-    }
-    return f;
-}
-
-// A shown string as text: each code through the font's map, \x{code} where it has none.
-QString decode(const Font& font, const QByteArray& codes) {
-    QString text;
-    for (qsizetype i = 0; i + font.bytesPerCode <= codes.size(); i += font.bytesPerCode) {
-        const quint32 code = codeOf(codes.mid(i, font.bytesPerCode));
-        const auto found = font.unicode.find(code);
-        text += found != font.unicode.end() ? found->second : QStringLiteral("\\x{%1}").arg(code, 0, 16);
-    }
-    return text;
-}
-
-// --- Content streams ------------------------------------------------------------------
-
-struct Token {
-    enum Kind { Number, Name, String, Open, Close, DictOpen, DictClose, Operator, InlineData } kind;
-    QByteArray bytes;
-};
-
-bool isWhite(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool isDelimiter(char c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-           c == '/' || c == '%';
-}
-
-// The tokens of a content stream, as PDF writes them.
-class Tokenizer {
+// A font as a page draws with it. A composite font with an embedded program (what the writer
+// makes) is known by what is the same in every subset of it, and each glyph by its text, its
+// outline and its width; any other font by all it holds and each glyph by its code.
+class Font {
 public:
-    explicit Tokenizer(const QByteArray& data) : m_data(data) {}
-
-    bool next(Token* token) {
-        skipWhiteAndComments();
-        if (m_at >= m_data.size()) {
-            return false;
+    Font(QPDFObjectHandle font, Streams& streams, Canonical& canonical) {
+        if (!font.isDictionary()) {
+            m_id = "?";
+            return;
         }
-        const char c = m_data.at(m_at);
-        if (c == '(') {
-            *token = {Token::String, literalString()};
-        } else if (c == '<' && peek(1) == '<') {
-            m_at += 2;
-            *token = {Token::DictOpen, {}};
-        } else if (c == '>' && peek(1) == '>') {
-            m_at += 2;
-            *token = {Token::DictClose, {}};
-        } else if (c == '<') {
-            const qsizetype end = m_data.indexOf('>', m_at);
-            const qsizetype stop = end < 0 ? m_data.size() : end;
-            *token = {Token::String, QByteArray::fromHex(m_data.mid(m_at + 1, stop - m_at - 1))};
-            m_at = stop + 1;
-        } else if (c == '[' || c == '{') {
-            ++m_at;
-            *token = {Token::Open, {}};
-        } else if (c == ']' || c == '}') {
-            ++m_at;
-            *token = {Token::Close, {}};
-        } else if (c == '/') {
-            ++m_at;
-            *token = {Token::Name, QByteArray::fromPercentEncoding(regular(), '#')};
-        } else {
-            QByteArray word = regular();
-            if (word.isEmpty()) {
-                word = QByteArray(1, c);  // a stray ')' or '>'
-                ++m_at;
-            }
-            const bool number = !word.isEmpty() && (QChar::isDigit(uchar(word.at(0))) || word.at(0) == '-' ||
-                                                    word.at(0) == '+' || word.at(0) == '.');
-            *token = {number ? Token::Number : Token::Operator, word};
+        QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
+        if (toUnicode.isStream()) {
+            m_unicode = readToUnicode(streams.data(toUnicode));
         }
-        return true;
+        const bool composite = font.getKey("/Subtype").isNameAndEquals("/Type0");
+        m_bytesPerCode = composite ? 2 : 1;
+        if (composite && font.getKey("/Encoding").isNameAndEquals("/Identity-H")) {
+            readComposite(font, streams, canonical);
+        }
+        // After its streams were read: each decoded once.
+        m_whole = canonical.digest(font);
+        if (!m_program) {
+            m_id = m_whole;
+        }
     }
 
-    // An inline image's data, after its ID operator: up to the EI that stands alone.
-    QByteArray inlineData() {
-        const qsizetype start = m_at + 1;
-        qsizetype at = start;
-        while (at < m_data.size()) {
-            const qsizetype ei = m_data.indexOf("EI", at);
-            if (ei < 0) {
-                break;
+    const QByteArray& id() const { return m_id; }
+    // All it holds, subset included.
+    const QByteArray& whole() const { return m_whole; }
+
+    // What a shown string draws, appended to record: each glyph's text (\x{code} where the
+    // font's map has none) and its drawing; its text appended to text.
+    void show(const std::string& codes, QByteArray* record, QString* text) {
+        for (size_t i = 0; i + size_t(m_bytesPerCode) <= codes.size(); i += size_t(m_bytesPerCode)) {
+            quint32 code = quint8(codes[i]);
+            if (m_bytesPerCode == 2) {
+                code = (code << 8) | quint8(codes[i + 1]);
             }
-            if (isWhite(m_data.at(ei - 1)) && (ei + 2 >= m_data.size() || isWhite(m_data.at(ei + 2)))) {
-                m_at = ei + 2;
-                return m_data.mid(start, ei - start);
-            }
-            at = ei + 2;
+            const Drawn& drawn = this->drawn(code);
+            record->append(drawn.utf8);
+            record->append(drawn.glyph);
+            text->append(drawn.text);
         }
-        m_at = m_data.size();
-        return m_data.mid(start);
     }
 
 private:
-    char peek(int ahead) const {
-        return m_at + ahead < m_data.size() ? m_data.at(m_at + ahead) : '\0';
-    }
-
-    void skipWhiteAndComments() {
-        while (m_at < m_data.size()) {
-            const char c = m_data.at(m_at);
-            if (isWhite(c)) {
-                ++m_at;
-            } else if (c == '%') {
-                while (m_at < m_data.size() && m_data.at(m_at) != '\n' && m_data.at(m_at) != '\r') {
-                    ++m_at;
-                }
-            } else {
-                return;
+    void readComposite(QPDFObjectHandle font, Streams& streams, Canonical& canonical) {
+        QPDFObjectHandle descendant = font.getKey("/DescendantFonts").getArrayItem(0);
+        QPDFObjectHandle descriptor = descendant.getKey("/FontDescriptor");
+        QPDFObjectHandle program;
+        for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+            if (descriptor.getKey(key).isStream()) {
+                program = descriptor.getKey(key);
             }
         }
-    }
-
-    QByteArray regular() {
-        const qsizetype start = m_at;
-        while (m_at < m_data.size() && !isWhite(m_data.at(m_at)) && !isDelimiter(m_data.at(m_at))) {
-            ++m_at;
+        if (!descendant.isDictionary() || !program.isStream()) {
+            return;
         }
-        return m_data.mid(start, m_at - start);
+        m_program = FontProgram::open(streams.data(program));
+        if (!m_program) {
+            return;
+        }
+        QPDFObjectHandle map = descendant.getKey("/CIDToGIDMap");
+        if (map.isStream()) {
+            m_cidToGid = streams.data(map);
+        } else if (!map.isNull() && !map.isNameAndEquals("/Identity")) {
+            m_program.reset();
+            return;
+        }
+        m_widths = descendant.getKey("/W");
+        m_defaultWidth = descendant.getKey("/DW");
+        QCryptographicHash hash(kShownDigest);
+        hash.addData(canonical.digestWithout(font, {"/BaseFont", "/ToUnicode", "/DescendantFonts"}));
+        hash.addData(untagged(font.getKey("/BaseFont")));
+        hash.addData(canonical.digestWithout(descendant, {"/BaseFont", "/W", "/CIDToGIDMap", "/FontDescriptor"}));
+        hash.addData(untagged(descendant.getKey("/BaseFont")));
+        hash.addData(canonical.digestWithout(
+            descriptor, {"/FontName", "/FontFile", "/FontFile2", "/FontFile3", "/CIDSet", "/CharSet"}));
+        hash.addData(untagged(descriptor.getKey("/FontName")));
+        hash.addData(m_program->faceKey());
+        m_id = hash.result();
     }
 
-    QByteArray literalString() {
-        QByteArray out;
-        int depth = 0;
-        ++m_at;
-        while (m_at < m_data.size()) {
-            const char c = m_data.at(m_at++);
-            if (c == '\\' && m_at < m_data.size()) {
-                const char e = m_data.at(m_at++);
-                switch (e) {
-                    case 'n': out.append('\n'); break;
-                    case 'r': out.append('\r'); break;
-                    case 't': out.append('\t'); break;
-                    case 'b': out.append('\b'); break;
-                    case 'f': out.append('\f'); break;
-                    case '\r':
-                        if (peek(0) == '\n') {
-                            ++m_at;
-                        }
-                        break;
-                    case '\n': break;
-                    default:
-                        if (e >= '0' && e <= '7') {
-                            int value = e - '0';
-                            for (int k = 0; k < 2 && peek(0) >= '0' && peek(0) <= '7'; ++k) {
-                                value = value * 8 + (m_data.at(m_at++) - '0');
-                            }
-                            out.append(char(value));
-                        } else {
-                            out.append(e);
-                        }
+    // A glyph of the composite font: its outline and its width, looked up once.
+    // What a code draws, looked up once: its text and, in a composite font, its outline and width.
+    struct Drawn {
+        QString text;
+        QByteArray utf8;
+        QByteArray glyph;
+    };
+
+    const Drawn& drawn(quint32 code) {
+        auto found = m_drawn.find(code);
+        if (found != m_drawn.end()) {
+            return found->second;
+        }
+        Drawn d;
+        const auto unicode = m_unicode.find(code);
+        d.text = unicode != m_unicode.end() ? unicode->second : QStringLiteral("\\x{%1}").arg(code, 0, 16);
+        d.utf8 = d.text.toUtf8();
+        if (m_program) {
+            unsigned gid = code;
+            if (!m_cidToGid.isNull()) {
+                const qsizetype at = qsizetype(code) * 2;
+                gid = at + 1 < m_cidToGid.size() ? codeOf(m_cidToGid.mid(at, 2)) : 0;
+            }
+            d.glyph = '{' + m_program->glyphKey(gid) + '/' + width(code) + '}';
+        }
+        return m_drawn.emplace(code, std::move(d)).first->second;
+    }
+
+    // The width /W gives a CID: "c [w1 w2 …]" and "first last w" entries, else /DW.
+    QByteArray width(quint32 cid) {
+        if (m_widths.isArray()) {
+            const int n = m_widths.getArrayNItems();
+            for (int i = 0; i + 1 < n;) {
+                QPDFObjectHandle first = m_widths.getArrayItem(i);
+                QPDFObjectHandle next = m_widths.getArrayItem(i + 1);
+                const long long start = first.isInteger() ? first.getIntValue() : -1;
+                if (next.isArray()) {
+                    if (start >= 0 && cid >= start && cid < start + next.getArrayNItems()) {
+                        return bytesOf(next.getArrayItem(int(cid - start)).unparse());
+                    }
+                    i += 2;
+                } else {
+                    QPDFObjectHandle last = next;
+                    if (i + 2 < n && last.isInteger() && start >= 0 && cid >= start && cid <= last.getIntValue()) {
+                        return bytesOf(m_widths.getArrayItem(i + 2).unparse());
+                    }
+                    i += 3;
                 }
-            } else if (c == '(') {
-                ++depth;
-                out.append(c);
-            } else if (c == ')') {
-                if (depth-- == 0) {
-                    break;
-                }
-                out.append(c);
-            } else {
-                out.append(c);
             }
         }
-        return out;
+        return m_defaultWidth.isNull() ? QByteArray("1000") : bytesOf(m_defaultWidth.unparse());
     }
 
-    const QByteArray& m_data;
-    qsizetype m_at = 0;
+    QByteArray m_id;
+    QByteArray m_whole;
+    int m_bytesPerCode = 1;
+    std::map<quint32, QString> m_unicode;
+    std::unique_ptr<FontProgram> m_program;
+    QByteArray m_cidToGid;
+    QPDFObjectHandle m_widths;
+    QPDFObjectHandle m_defaultWidth;
+    std::unordered_map<quint32, Drawn> m_drawn;
 };
 
-// Reads one page's content into its digest.
+// The fonts of a file, each read once however many pages use it.
+class Fonts {
+public:
+    Fonts(Streams& streams, Canonical& canonical) : m_streams(streams), m_canonical(canonical) {}
+
+    Font& of(QPDFObjectHandle font) {
+        if (font.isIndirect()) {
+            auto found = m_byObject.find(font.getObjGen());
+            if (found == m_byObject.end()) {
+                found = m_byObject.emplace(font.getObjGen(), &m_fonts.emplace_back(font, m_streams, m_canonical)).first;
+            }
+            return *found->second;
+        }
+        return m_fonts.emplace_back(font, m_streams, m_canonical);
+    }
+
+private:
+    Streams& m_streams;
+    Canonical& m_canonical;
+    std::deque<Font> m_fonts;
+    std::map<QPDFObjGen, Font*> m_byObject;
+};
+
+// --- Content streams ------------------------------------------------------------------
+
+// Reads one page's content, through qpdf's tokenizer, into its digest.
 class PageReader {
 public:
-    PageReader(QPDFObjectHandle resources, Canonical& canonical, std::map<std::string, Font>& fonts)
-        : m_resources(resources), m_canonical(canonical), m_fonts(fonts), m_hash(QCryptographicHash::Sha256) {}
+    PageReader(QPDFObjectHandle resources, Canonical& canonical, Fonts& fonts)
+        : m_resources(resources), m_canonical(canonical), m_fonts(fonts), m_hash(kShownDigest) {}
 
-    ShownPage read(const QByteArray& content) {
-        Tokenizer tokens(content);
-        Token token;
-        std::vector<Token> operands;
-        while (tokens.next(&token)) {
-            if (token.kind != Token::Operator) {
-                operands.push_back(std::move(token));
+    ShownPage read(const std::string& content) {
+        const auto input = std::make_shared<BufferInputSource>("content", content);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            const QPDFTokenizer::token_type_e type = token.getType();
+            if (type == QPDFTokenizer::tt_eof) {
+                break;
+            }
+            if (type == QPDFTokenizer::tt_bad) {
+                throw Damaged("um conteúdo de página não se lê");
+            }
+            if (type != QPDFTokenizer::tt_word) {
+                m_operands.push_back(std::move(token));
                 continue;
             }
-            if (token.bytes == "ID") {
-                // An inline image: its dictionary was the operands of BI, its data follows.
-                operands.push_back({Token::InlineData, QCryptographicHash::hash(tokens.inlineData(),
-                                                                                QCryptographicHash::Sha256)});
+            if (token.getValue() == "ID") {
+                // An inline image: its dictionary was the operands of BI; its data follows ID's one blank.
+                char blank;
+                input->read(&blank, 1);
+                tokenizer.expectInlineImage(input);
+                m_operands.push_back(tokenizer.readToken(input, "content", true));
+                if (m_operands.back().getType() != QPDFTokenizer::tt_inline_image) {
+                    throw Damaged("um conteúdo de página não se lê");
+                }
             }
-            operate(token.bytes, operands);
-            operands.clear();
+            operate(token.getValue());
+            m_operands.clear();
         }
         flush();
-        ShownPage page;
-        page.digest = m_hash.result();
-        page.usuario = m_usuario;
-        return page;
+        ShownPage shown;
+        shown.digest = m_hash.result();
+        shown.usuario = m_usuario;
+        return shown;
     }
 
 private:
@@ -429,69 +436,56 @@ private:
         qsizetype firstShown = -1;  // the record of its first shown text
     };
 
-    const Font& font(const QByteArray& name) {
-        QPDFObjectHandle object = m_resources.getKey("/Font").getKey("/" + name.toStdString());
-        const std::string key = object.isIndirect() ? object.getObjGen().unparse(' ') : "/" + name.toStdString();
-        auto found = m_fonts.find(key);
-        if (found == m_fonts.end()) {
-            found = m_fonts.emplace(key, fontOf(object)).first;
+    void appendShown(const std::string& codes) {
+        QString text;
+        m_record += "«";
+        if (m_font) {
+            m_font->show(codes, &m_record, &text);
+        } else {
+            text = QString::fromLatin1(bytesOf(codes).toHex());
+            m_record += text.toLatin1();
         }
-        return found->second;
-    }
-
-    QByteArray xobject(const QByteArray& name) {
-        QPDFObjectHandle object = m_resources.getKey("/XObject").getKey("/" + name.toStdString());
-        return m_canonical.digest(object).toHex();
-    }
-
-    QByteArray shown(const QByteArray& codes) {
-        const QString text = m_font ? decode(*m_font, codes) : QString::fromLatin1(codes.toHex());
+        m_record += "»";
         if (m_block) {
             m_block->text += text;
         }
-        return "«" + text.toUtf8() + "»";
     }
 
-    void operate(const QByteArray& op, const std::vector<Token>& operands) {
-        QByteArray record;
-        if (op == "Tf" && operands.size() == 2 && operands[0].kind == Token::Name) {
-            m_font = &font(operands[0].bytes);
-            record = "Tf " + m_font->id + " " + operands[1].bytes;
-        } else if (op == "Do" && operands.size() == 1 && operands[0].kind == Token::Name) {
-            record = "Do " + xobject(operands[0].bytes);
+    // An operand as its value (a string by its bytes, a name with its escapes undone, a number
+    // as written); a shown string as what it draws.
+    void appendOperand(const QPDFTokenizer::Token& token, bool shows) {
+        const std::string& value = token.getValue();
+        switch (token.getType()) {
+            case QPDFTokenizer::tt_string:
+                if (shows) {
+                    appendShown(value);
+                } else {
+                    m_record += "<" + bytesOf(value).toHex() + ">";
+                }
+                break;
+            case QPDFTokenizer::tt_inline_image:
+                m_record += "data:" + sha256(bytesOf(value)).toHex();
+                break;
+            default:
+                m_record.append(value.data(), qsizetype(value.size()));
+        }
+        m_record += ' ';
+    }
+
+    void operate(std::string_view op) {
+        m_record.clear();
+        const bool named = !m_operands.empty() && m_operands.front().getType() == QPDFTokenizer::tt_name;
+        if (op == "Tf" && m_operands.size() == 2 && named) {
+            m_font = &m_fonts.of(m_resources.getKey("/Font").getKey(m_operands[0].getValue()));
+            m_record += "Tf " + m_font->id().toHex() + " " + bytesOf(m_operands[1].getValue());
+        } else if (op == "Do" && m_operands.size() == 1 && named) {
+            m_record += "Do " + m_canonical.digest(m_resources.getKey("/XObject").getKey(m_operands[0].getValue())).toHex();
         } else {
             const bool shows = op == "Tj" || op == "TJ" || op == "'" || op == "\"";
-            for (const Token& t : operands) {
-                switch (t.kind) {
-                    case Token::Number:
-                    case Token::Operator:
-                        record += t.bytes;
-                        break;
-                    case Token::Name:
-                        record += "/" + t.bytes;
-                        break;
-                    case Token::String:
-                        record += shows ? shown(t.bytes) : "<" + t.bytes.toHex() + ">";
-                        break;
-                    case Token::Open:
-                        record += "[";
-                        break;
-                    case Token::Close:
-                        record += "]";
-                        break;
-                    case Token::DictOpen:
-                        record += "<<";
-                        break;
-                    case Token::DictClose:
-                        record += ">>";
-                        break;
-                    case Token::InlineData:
-                        record += "data:" + t.bytes.toHex();
-                        break;
-                }
-                record += ' ';
+            for (const QPDFTokenizer::Token& o : m_operands) {
+                appendOperand(o, shows);
             }
-            record += op;
+            m_record.append(op.data(), qsizetype(op.size()));
             if (shows && m_block && m_block->firstShown < 0) {
                 m_block->firstShown = m_block->records.size();
             }
@@ -507,9 +501,9 @@ private:
             m_block.emplace();
         }
         if (m_block) {
-            m_block->records.append(record);
+            m_block->records.append(m_record);
         } else {
-            add(record);
+            add(m_record);
         }
         if (op == "ET") {
             flush();
@@ -548,21 +542,37 @@ private:
 
     QPDFObjectHandle m_resources;
     Canonical& m_canonical;
-    std::map<std::string, Font>& m_fonts;
+    Fonts& m_fonts;
     QCryptographicHash m_hash;
-    const Font* m_font = nullptr;
-    std::vector<const Font*> m_fontStack;
+    std::vector<QPDFTokenizer::Token> m_operands;
+    QByteArray m_record;  // the operator's, reused
+    Font* m_font = nullptr;
+    std::vector<Font*> m_fontStack;
     std::optional<Block> m_block;
     QString m_previousText;
     QString m_usuario;
 };
 
-QString pdfText(QPDFObjectHandle value) {
-    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString::fromStdString(value.unparse());
+// --- The file -----------------------------------------------------------------------
+
+// The field a signer adds to a signed archive: an invisible widget holding the signature, with
+// no appearance and no action. The signature is checked on its own, and a signed archive must
+// compare with an unsigned generation; a signature field that could show or do anything is compared.
+bool isInvisibleSignature(QPDFObjectHandle field) {
+    static const std::set<std::string> kSignerKeys = {"/Type", "/Subtype", "/FT", "/T", "/F", "/Rect", "/V", "/P"};
+    if (!field.isDictionary() || !field.getKey("/FT").isNameAndEquals("/Sig") || !field.getKey("/Rect").isRectangle()) {
+        return false;
+    }
+    for (auto [key, value] : field.ditems()) {
+        if (!kSignerKeys.count(key)) {
+            return false;
+        }
+    }
+    const QPDFObjectHandle::Rectangle box = field.getKey("/Rect").getArrayAsRectangle();
+    return box.llx == box.urx || box.lly == box.ury;
 }
 
-// A page's annotations but its signature fields: a signature is checked on its own, and a signed
-// archive's pages must compare with an unsigned generation's.
+// A page's annotations but an invisible signature's.
 QPDFObjectHandle shownAnnotations(QPDFObjectHandle page) {
     QPDFObjectHandle annotations = page.getKey("/Annots");
     if (!annotations.isArray()) {
@@ -570,63 +580,118 @@ QPDFObjectHandle shownAnnotations(QPDFObjectHandle page) {
     }
     QPDFObjectHandle shown = QPDFObjectHandle::newArray();
     for (QPDFObjectHandle annotation : annotations.aitems()) {
-        if (!annotation.isDictionary() || !annotation.getKey("/FT").isNameAndEquals("/Sig")) {
+        if (!isInvisibleSignature(annotation)) {
             shown.appendItem(annotation);
         }
     }
     return shown.getArrayNItems() == 0 ? QPDFObjectHandle::newNull() : shown;
 }
 
-void readOpened(QPDF& pdf, ShownPdf* out) {
-    Canonical canonical;
-    std::map<std::string, Font> fonts;
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
-        Pl_Buffer buffer("content");
-        page.pipeContents(&buffer);
-        const std::shared_ptr<Buffer> data = buffer.getBufferSharedPointer();
-        const QByteArray content =
-            QByteArray::fromRawData(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+// A form that holds invisible signatures alone.
+bool isSignaturesForm(QPDFObjectHandle form) {
+    if (!form.isDictionary() || !form.getKey("/Fields").isArray()) {
+        return false;
+    }
+    for (auto [key, value] : form.ditems()) {
+        if (key != "/Fields" && key != "/SigFlags") {
+            return false;
+        }
+    }
+    for (QPDFObjectHandle field : form.getKey("/Fields").aitems()) {
+        if (!isInvisibleSignature(field)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The Info entries the sealed fields answer for (see metadataDisagreement).
+const std::set<std::string> kSealedInfo = {"/Title", "/Creator", "/Producer", "/CreationDate", "/ModDate"};
+
+QString pdfText(QPDFObjectHandle value) {
+    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString::fromStdString(value.unparse());
+}
+
+// like: pages read before, whose digests stand for pages drawn from the same.
+void readOpened(QPDF& pdf, ShownPdf* out, const ShownPdf* like) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    std::map<QPDFObjGen, int> numbers;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        numbers.emplace(pages[p].getObjectHandle().getObjGen(), int(p + 1));
+    }
+    Streams streams;
+    Canonical canonical(streams, std::move(numbers));
+    Fonts fonts(streams, canonical);
+    for (size_t p = 0; p < pages.size(); ++p) {
+        QPDFPageObjectHelper& page = pages[p];
         QPDFObjectHandle resources = page.getAttribute("/Resources", false);
         if (!resources.isDictionary()) {
             resources = QPDFObjectHandle::newDictionary();
         }
+        // What else shapes the page or what a viewer does with it: its boxes (some inherited), its
+        // annotations and actions, the graphics resources the content names.
+        QCryptographicHash attributes(kShownDigest);
+        for (const char* key : {"/MediaBox", "/CropBox", "/Rotate"}) {
+            attributes.addData(key);
+            attributes.addData(canonical.digest(page.getAttribute(key, false)));
+        }
+        attributes.addData(canonical.digestWithout(
+            page.getObjectHandle(), {"/Contents", "/Resources", "/MediaBox", "/CropBox", "/Rotate", "/Annots"}));
+        attributes.addData(canonical.digest(shownAnnotations(page.getObjectHandle())));
+        attributes.addData(canonical.digestWithout(resources, {"/Font", "/XObject", "/ProcSet"}));
+        // What the page is drawn from: its content's data and everything its resources hold.
+        QCryptographicHash source(kShownDigest);
+        std::string content;
+        for (QPDFObjectHandle stream : page.getPageContents()) {
+            const QByteArray data = streams.data(stream);
+            content.append(data.constData(), size_t(data.size())).append("\n");
+            source.addData(streams.digest(stream));
+        }
+        for (auto [name, font] : resources.getKey("/Font").ditems()) {
+            source.addData(bytesOf(name));
+            source.addData(fonts.of(font).whole());
+        }
+        source.addData(canonical.digestWithout(resources, {"/Font"}));
+        source.addData(attributes.result());
+        const QByteArray drawnFrom = source.result();
+        // The same writer draws the same page from the same content and resources: read once.
+        if (like && p < like->pages.size() && like->pages[p].source == drawnFrom) {
+            out->pages.push_back(like->pages[p]);
+            continue;
+        }
         ShownPage shown = PageReader(resources, canonical, fonts).read(content);
-        // What else shapes the page: its boxes, rotation, annotations and graphics resources.
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(kShownDigest);
         hash.addData(shown.digest);
-        for (const char* key : {"/MediaBox", "/CropBox", "/Rotate", "/UserUnit"}) {
-            hash.addData(key);
-            hash.addData(canonical.digest(page.getAttribute(key, false)));
-        }
-        hash.addData(canonical.digest(shownAnnotations(page.getObjectHandle())));
-        for (const char* key : {"/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"}) {
-            hash.addData(key);
-            hash.addData(canonical.digest(resources.getKey(key)));
-        }
+        hash.addData(attributes.result());
         shown.digest = hash.result();
+        shown.source = drawnFrom;
         out->pages.push_back(std::move(shown));
     }
-    // Every stream decodes: a damaged font or picture shows as damage, not as a changed page.
-    Pl_Discard discard;
-    for (QPDFObjectHandle object : pdf.getAllObjects()) {
-        if (object.isStream() && !object.pipeStreamData(&discard, 0, qpdf_dl_all, false, false)) {
-            throw Damaged();
+    QPDFObjectHandle root = pdf.getRoot();
+    for (auto [key, value] : root.ditems()) {
+        if (key != "/Type" && key != "/Pages" && key != "/Metadata" && !value.isNull() &&
+            !(key == "/AcroForm" && isSignaturesForm(value))) {
+            out->document[QString::fromStdString(key)] = canonical.digest(value);
         }
-    }
-    QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
-    if (metadata.isStream()) {
-        out->xmp = streamData(metadata);
     }
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
     if (info.isDictionary()) {
         for (auto [key, value] : info.ditems()) {
             out->info[QString::fromStdString(key)] = pdfText(value);
+            if (!kSealedInfo.count(key) && !value.isNull()) {
+                out->document[QStringLiteral("/Info %1").arg(QString::fromStdString(key))] = canonical.digest(value);
+            }
         }
     }
+    QPDFObjectHandle metadata = root.getKey("/Metadata");
+    if (metadata.isStream()) {
+        out->xmp = streams.data(metadata);
+    }
+    streams.decodeTheRest(pdf);
 }
 
 template <typename Open>
-bool readWith(Open open, ShownPdf* out, QString* error) {
+bool readWith(Open open, ShownPdf* out, QString* error, const ShownPdf* like = nullptr) {
     *out = {};
     try {
         QPDF pdf;
@@ -634,15 +699,15 @@ bool readWith(Open open, ShownPdf* out, QString* error) {
         // A file that needs repairing is damaged: nothing is reconstructed silently.
         pdf.setAttemptRecovery(false);
         open(pdf);
-        readOpened(pdf, out);
+        readOpened(pdf, out, like);
         if (pdf.anyWarnings()) {
             *error = QStringLiteral("o arquivo está danificado (%1)")
                          .arg(QString::fromStdString(pdf.getWarnings().front().getMessageDetail()));
             return false;
         }
         return true;
-    } catch (const Damaged&) {
-        *error = QStringLiteral("o arquivo está danificado (um conteúdo não se decodifica)");
+    } catch (const Damaged& e) {
+        *error = QStringLiteral("o arquivo está danificado (%1)").arg(QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
         *error = QStringLiteral("o arquivo está danificado ou não é PDF (%1)").arg(QString::fromStdString(e.what()));
     }
@@ -657,9 +722,11 @@ bool readShownPdf(const QString& fileName, ShownPdf* out, QString* error) {
     return readWith([&](QPDF& pdf) { pdf.processFile(name.constData()); }, out, error);
 }
 
-bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error) {
-    return readWith([&](QPDF& pdf) { pdf.processMemoryFile("gerado", bytes.constData(), size_t(bytes.size())); },
-                    out, error);
+bool readShownPdf(const QByteArray& bytes, ShownPdf* out, QString* error, const QString& name, const ShownPdf* like) {
+    const std::string description = name.isEmpty() ? std::string("gerado") : name.toStdString();
+    return readWith(
+        [&](QPDF& pdf) { pdf.processMemoryFile(description.c_str(), bytes.constData(), size_t(bytes.size())); }, out,
+        error, like);
 }
 
 }  // namespace r08
