@@ -16,10 +16,13 @@
 
 #include "Clock.h"
 #include "Connection.h"
+#include "FolderGuard.h"
+#include "OutputFile.h"
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportRun.h"
 #include "ReportSteps.h"
+#include "StandbyCheck.h"
 #include "U_Global_Library.h"
 #include "U_ZANTO7.h"
 #include "report/Document.h"
@@ -136,20 +139,37 @@ struct Day {
 
 enum class Outcome { Gerado, Mantido, Reescrito, SemMapeamento, Falha };
 
-// The lines of the batch: those given, each one the session offers, or every line the session offers.
-QList<double> linesOf(const ReportOptions& options) {
+// The lines of the batch: those given, each one of the session's company, or every line of the session's
+// company the session offers. The archives carry the session company's name and logo: another
+// company's lines are archived with a connection text of their own.
+QList<double> linesOf(const ReportOptions& options, const QString& company) {
     QList<double> lines;
     const std::unique_ptr<r08::R08Report> relatorio = openReport(options.versao, mainConnection());
+    const data::Dataset& offered = relatorio->cds_LinhaProducao;
+    const auto companyOf = [&](double id) {
+        for (int row = 0; row < offered.recordCount(); ++row) {
+            if (offered.value(row, 0).toDouble() == id) {
+                return offered.value(row, 1).toString();
+            }
+        }
+        return QString();
+    };
     for (const double id : options.linhas) {
         chooseLine(*relatorio, id);
+        if (const QString other = companyOf(id); other.toDouble() != company.toDouble()) {
+            throw Stop{kUsage, QStringLiteral("--linha: a linha de produção %1 é da empresa %2, não da empresa da "
+                                              "sessão (%3); arquive-a com um texto de conexão de DEFAULT COMPANY=%2")
+                                   .arg(linhaTexto(id), other, company)};
+        }
         if (!lines.contains(id)) {
             lines.append(id);
         }
     }
     if (options.linhas.isEmpty()) {
-        const data::Dataset& offered = relatorio->cds_LinhaProducao;
         for (int row = 0; row < offered.recordCount(); ++row) {
-            lines.append(offered.value(row, 0).toDouble());
+            if (offered.value(row, 1).toDouble() == company.toDouble()) {
+                lines.append(offered.value(row, 0).toDouble());
+            }
         }
     }
     return lines;
@@ -167,8 +187,17 @@ public:
         QString why;
         bool existed = false;
         try {
-            existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
-            if (existed) {
+            // Only a regular file is read; a link is replaced by the archive, never followed.
+            QString refusal;
+            const pasta::Entry entry = pasta::entryAt(file, &refusal);
+            if (entry == pasta::Entry::Other) {
+                say(name, QStringLiteral("falhou: %1").arg(refusal));
+                return Outcome::Falha;
+            }
+            existed = entry != pasta::Entry::Missing;
+            if (entry == pasta::Entry::Link) {
+                why = QStringLiteral("um link simbólico, substituído pelo arquivo");
+            } else if (existed) {
                 why = differenceFrom(file, wanted, worker);
                 if (why.isEmpty()) {
                     say(name, QStringLiteral("mantido (confere)"));
@@ -234,7 +263,13 @@ private:
                                   layOutForSaving(relatorio, session, quiet);
                               pages = document->pageCount();
                               QString error;
-                              if (!r08::saveFile(r08::Format::Pdf, relatorio, *document, creator(), file, &error)) {
+                              const bool saved = core::OutputFile::write(
+                                  file,
+                                  [&](QIODevice& out, QString* why) {
+                                      return r08::save(r08::Format::Pdf, relatorio, *document, creator(), out, why);
+                                  },
+                                  &error, core::OutputFile::Nodes::Refuse);
+                              if (!saved) {
                                   throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
                               }
                               return int(kWritten);
@@ -282,13 +317,20 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
         err << kProgram << QStringLiteral("--pasta: não foi possível criar a pasta %1").arg(options.pasta) << Qt::endl;
         return kFailure;
     }
+    // One run at a time on a folder: a second would generate the same files again.
+    pasta::FolderLock lock;
+    if (QString why; !lock.take(options.pasta, &why)) {
+        err << kProgram << QStringLiteral("--pasta: %1: %2").arg(options.pasta, why) << Qt::endl;
+        return kFailure;
+    }
     std::vector<Outcome> outcomes;
     try {
         // The module's session object lists the lines; it stays for the tasks' connections,
         // which connect as it does.
         Session lifetime(connection);
         checkCompany(connection.defaultCompany, connection.userName);
-        const QList<double> lines = linesOf(options);
+        StandbyCheck(options.atrasoMaximo, err).check(mainConnection());
+        const QList<double> lines = linesOf(options, connection.defaultCompany);
         std::vector<Day> days;
         for (QDate day = *options.de; day <= *options.ate; day = day.addDays(1)) {
             for (const double line : lines) {
@@ -363,6 +405,7 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
     };
     try {
         Session lifetime(connection);
+        StandbyCheck(options.atrasoMaximo, err).check(mainConnection());
         inParallel(int(files.size()), options.tarefas, connection, [&](int i, Worker& worker) {
             const QString& file = files.at(i);
             const QString shown = valores::legivel(file);

@@ -23,10 +23,4 @@ QByteArray lerEntradaPadrao(const QString& option, qint64 maxBytes);
 // is not read.
 QString recusaDoArquivo(const QString& path, qint64 maxBytes);
 
-// The value of an environment variable, then wiped: its bytes in the process's
-// environment block (what /proc/PID/environ shows) are overwritten in place and
-// the variable removed, so neither this process's memory nor anything it starts
-// keeps it. Empty when the variable is not set.
-QByteArray tomarVariavel(const char* name);
-
 }  // namespace r08report::limites

@@ -6,12 +6,11 @@
 
 #include "InputLimits.h"
 #include "OneLineText.h"
+#include "ProcessSecrets.h"
 
 namespace r08report {
 
 namespace {
-
-const char* const kEnvironmentVariable = "R08_CONEXAO";
 
 QCommandLineOption option(const QString& name, const QString& description, const QString& value = {}) {
     return value.isEmpty() ? QCommandLineOption(name, description)
@@ -78,7 +77,9 @@ void verificarCaminho(const QString& option, const QString& path) {
 
 QDate verificarData(const QString& option, const QString& text) {
     // Exactly dd/mm/aaaa: QDate alone would take a sign or a year of any size.
-    static const QRegularExpression form(QStringLiteral("^([0-9]{2})/([0-9]{2})/([0-9]{4})$"));
+    // Anchored to the very end: "$" alone would also take a newline after the year.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2})/([0-9]{2})/([0-9]{4})")));
     const QRegularExpressionMatch m = form.match(text);
     const QDate date = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt())
                                     : QDate();
@@ -116,12 +117,31 @@ double verificarEmpresa(const QString& text) {
         throw UsageError(QStringLiteral("%1: vazio; informe o código da empresa, um número inteiro").arg(kLine));
     }
     // Digits only: what the session reads as this number and nothing else (no blanks, signs or separators).
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
     if (!digits.match(text).hasMatch()) {
         throw UsageError(QStringLiteral("%1: '%2' não é um código de empresa (um número inteiro)")
                              .arg(kLine, legivel(text)));
     }
     return text.toDouble();
+}
+
+void verificarChaves(const QString& connectionText) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList seen;
+    for (const QString& line : connectionText.split(lineBreak)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            continue;
+        }
+        // Only the key is ever shown: the value may be the password.
+        const QString key = line.left(eq).toUpper();
+        if (seen.contains(key)) {
+            throw UsageError(QStringLiteral("%1 (texto de conexão): a chave aparece mais de uma vez; deixe só uma "
+                                            "linha %1=")
+                                 .arg(legivel(line.left(eq))));
+        }
+        seen.append(key);
+    }
 }
 
 }  // namespace valores
@@ -217,9 +237,15 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         QStringLiteral("conciliacao-somente"),
         QStringLiteral("Escreve só a conciliação do dia, em linhas motivo;lote;seq;banda;sisbov, aviso;... e "
                        "total;esperadas=N;impressas=N;nao_impressas=N (sem PDF)."));
+    const QCommandLineOption atrasoMaximo = option(
+        QStringLiteral("atraso-maximo"),
+        QStringLiteral("Numa réplica (somente leitura), o atraso em segundos acima do qual ela é recusada (saída 1); "
+                       "sem esta opção, acima de 300 s só avisa. Uma réplica com a reposição pausada é sempre "
+                       "recusada."),
+        QStringLiteral("SEGUNDOS"));
     parser.addOptions({conexao, versao, linha, data, habilitacao, lote, camara, semConformePara, assinaturas,
                        saida, formato, impressora, copias, fingerprint, conciliacao, conciliacaoSomente,
-                       verificar, pasta, de, ate, tarefas});
+                       verificar, pasta, de, ate, tarefas, atrasoMaximo});
 
     if (!parser.parse(arguments)) {
         throw UsageError(parser.errorText());
@@ -236,7 +262,8 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
     // A batch takes several lines.
     const bool batch = parser.isSet(pasta);
     for (const QCommandLineOption* single :
-         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas}) {
+         {&conexao, &versao, &data, &saida, &formato, &impressora, &copias, &pasta, &de, &ate, &tarefas,
+          &atrasoMaximo}) {
         if (parser.values(*single).size() > 1) {
             throw UsageError(QStringLiteral("--%1 dado mais de uma vez").arg(single->names().constFirst()));
         }
@@ -283,6 +310,13 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
         }
     }
     o.verificar = parser.values(verificar) + parser.positionalArguments();
+    if (parser.isSet(atrasoMaximo)) {
+        o.atrasoMaximo = wholeNumber(QStringLiteral("atraso-maximo"), parser.value(atrasoMaximo));
+        if (*o.atrasoMaximo < 0) {
+            throw UsageError(QStringLiteral("--atraso-maximo: '%1' não é um número de segundos")
+                                 .arg(parser.value(atrasoMaximo)));
+        }
+    }
     if (parser.isSet(tarefas)) {
         o.tarefas = wholeNumber(QStringLiteral("tarefas"), parser.value(tarefas));
         if (o.tarefas < 1 || o.tarefas > valores::kTarefasMaximas) {
@@ -354,14 +388,15 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
 
 QString readConnectionText(const ReportOptions& options) {
     static const QString kOption = QStringLiteral("conexao");
+    // Taken from the environment and wiped before anything else ran (segredos::protegerProcesso), so
+    // that nothing this process starts (a print spooler) inherits the password, and /proc never shows it.
+    const std::optional<QByteArray> fromEnvironment = segredos::conexaoDoAmbiente();
     if (options.conexao.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(kEnvironmentVariable)) {
+        if (!fromEnvironment) {
             throw UsageError(
                 QStringLiteral("sem texto de conexão: use --conexao ARQUIVO ou a variável R08_CONEXAO"));
         }
-        // Read once, then gone from the environment: nothing this process starts (a print spooler)
-        // inherits the password, and /proc no longer shows it.
-        const QByteArray text = limites::tomarVariavel(kEnvironmentVariable);
+        const QByteArray& text = *fromEnvironment;
         if (text.size() > limites::kTextoConexao) {
             throw UsageError(QStringLiteral("R08_CONEXAO passa do limite de %1 KiB")
                                  .arg(limites::kTextoConexao / 1024));

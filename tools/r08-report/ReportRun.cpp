@@ -21,6 +21,7 @@
 #include "R08Report.h"
 #include "R08Saving.h"
 #include "ReportSteps.h"
+#include "StandbyCheck.h"
 #include "U_ZANTO7.h"
 #include "report/Document.h"
 #include "report/PrinterOutput.h"
@@ -96,18 +97,19 @@ void save(r08::R08Report& relatorio, const ReportOptions& options, const data::S
 // The report of a version on the session the connection text opens, its screen
 // opened as the window opens it; what runs next is the caller's.
 template <typename Action>
-int withReport(int versao, const ConnectionText& connection, Action action) {
+int withReport(int versao, const ConnectionText& connection, StandbyCheck& standby, Action action) {
     Session lifetime(connection);
     // The screen's filters and the legends' keys live in this session: the run ends with it.
     const data::SessionWork session(mainConnection());
     checkCompany(connection.defaultCompany, connection.userName);
+    standby.check(mainConnection());
     const std::unique_ptr<r08::R08Report> relatorio = openReport(versao, mainConnection());
     return action(*relatorio, session);
 }
 
-int generate(const ReportOptions& options, const ConnectionText& connection, QIODevice& target,
-             QIODevice& out, Progress& progress) {
-    return withReport(options.versao, connection, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
+int generate(const ReportOptions& options, const ConnectionText& connection, StandbyCheck& standby,
+             QIODevice& target, QIODevice& out, Progress& progress) {
+    return withReport(options.versao, connection, standby, [&](r08::R08Report& relatorio, const data::SessionWork& session) {
         const r08::Screen tela = screenOf(options, relatorio);
         if (options.conciliacaoSomente) {
             return writeConciliacao(tela, session, out);
@@ -127,7 +129,8 @@ int generate(const ReportOptions& options, const ConnectionText& connection, QIO
 
 // Reads an archive, generates the report again with its parameters on its company, and
 // compares the rows read with the archive's evidence and the pages with its pages.
-int verify(const QString& file, ConnectionText connection, QIODevice& out, Progress& progress) {
+int verify(const QString& file, ConnectionText connection, StandbyCheck& standby, QIODevice& out,
+           Progress& progress) {
     Archive archive;
     try {
         archive = readArchive(file);
@@ -138,7 +141,7 @@ int verify(const QString& file, ConnectionText connection, QIODevice& out, Progr
         archive,
         [&](int versao, const QString& company, const auto& action) {
             connection.defaultCompany = company;
-            return withReport(versao, connection, action);
+            return withReport(versao, connection, standby, action);
         },
         progress);
     writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + result.text(archive.id)).toUtf8() + '\n');
@@ -166,6 +169,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
         bool showProgress) {
     const ConnectionText connection = ConnectionText::parse(connectionText);
     try {
+        valores::verificarChaves(connectionText);
         valores::verificarUsuario(connection.userName);
         valores::verificarEmpresa(connection.defaultCompany);
     } catch (const UsageError& e) {
@@ -199,10 +203,11 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     QString message;
     {
         Progress progress(err, showProgress);
+        StandbyCheck standby(options.atrasoMaximo, err);
         try {
             code = options.verificar.isEmpty()
-                       ? generate(options, connection, output.device(), out, progress)
-                       : verify(options.verificar.constFirst(), connection, out, progress);
+                       ? generate(options, connection, standby, output.device(), out, progress)
+                       : verify(options.verificar.constFirst(), connection, standby, out, progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;

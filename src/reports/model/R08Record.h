@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include "DatasetRows.h"
+#include "StandbyDelay.h"
 
 namespace data {
 class Dataset;
@@ -64,6 +66,10 @@ public:
     // chambers and the summary are read anew.
     void startGeneration(const QDateTime& at);
     QDateTime generatedAt() const { return m_generatedAt; }
+    // Read on a hot standby: how far behind its primary it was when the generation started
+    // (none on a primary).
+    void setStandbyDelay(std::optional<data::StandbyDelay> delay) { m_standbyDelay = delay; }
+    const std::optional<data::StandbyDelay>& standbyDelay() const { return m_standbyDelay; }
     // The chamber (ID_CAMARA) whose lots and halves are opened next; without one,
     // the master's current row names it.
     void openingChamber(const QString& id) { m_openingChamber = id; }
@@ -94,6 +100,7 @@ public:
 private:
     const R08Datasets& m_datasets;
     QDateTime m_generatedAt;
+    std::optional<data::StandbyDelay> m_standbyDelay;
     DatasetRows m_master;
     DatasetRows m_summary;
     std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order

@@ -83,6 +83,7 @@ Fields fieldsOf(const Identification& id) {
         {QStringLiteral("logotipo"), id.logotipo},
         {QStringLiteral("imprimeDataEmissao"), id.imprimeDataEmissao},
         {QStringLiteral("programa"), id.programa},
+        {QStringLiteral("atrasoReplica"), id.atrasoReplica},
     };
 }
 
@@ -174,6 +175,10 @@ Identification identify(const R08Report& relatorio, int pages) {
     const auto* logo = relatorio.ppRel.find<report::Image>(QStringLiteral("ppImage2"));
     id.logotipo = pictureFingerprint(logo && logo->isVisible() ? logo->picture() : QImage());
     id.imprimeDataEmissao = yesNo(relatorio.ImprimiDataEmissao);
+    if (const std::optional<data::StandbyDelay>& delay = record.standbyDelay()) {
+        id.atrasoReplica = (delay->seconds ? QString::number(*delay->seconds) : QStringLiteral("?")) +
+                           (delay->paused ? QStringLiteral(" pausada") : QString());
+    }
     return id;
 }
 
@@ -276,6 +281,7 @@ std::optional<Identification> readIdentification(const QByteArray& xmp, QString*
     id.logotipo = value("logotipo");
     id.imprimeDataEmissao = value("imprimeDataEmissao");
     id.programa = value("programa");
+    id.atrasoReplica = value("atrasoReplica");
     const auto chambers = parseChamberLines(value("impressaoDigitalCamaras"));
     if (!versionOk || (id.versao != 6 && id.versao != 7) || !lineOk || !id.dataAbate.isValid() ||
         !isDigest(id.impressaoDigital) || !isDigest(id.impressaoDigitalResumo) || !chambers) {
