@@ -1,5 +1,7 @@
 // r08-report --pasta and --verificar over many files, on the plant's demo database: line 1
-// and line 4 slaughtered on 14/12/2026, neither on 12/12 nor 13/12.
+// (company 1) and line 4 (company 2) slaughtered on 14/12/2026, neither on 12/12 nor 13/12.
+#include <tuple>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -19,8 +21,10 @@ using namespace pdfedits;
 const QString kLine1 = QStringLiteral("R08-linha1-14-12-2026.pdf");
 const QString kLine4 = QStringLiteral("R08-linha4-14-12-2026.pdf");
 
-Result onThePlant(const QStringList& arguments) {
-    return runReport(arguments, Via::StandardInput, plantConnectionText());
+Result onThePlant(const QStringList& arguments, const QString& company = QStringLiteral("1")) {
+    return runReport(arguments, Via::StandardInput,
+                     plantConnectionText().replace(QStringLiteral("DEFAULT COMPANY=1"),
+                                                   QStringLiteral("DEFAULT COMPANY=") + company));
 }
 
 QString fingerprintIn(const QString& pdf) {
@@ -31,10 +35,12 @@ QString fingerprintIn(const QString& pdf) {
 
 class BatchTest : public ::testing::Test {
 protected:
-    Result batch(const QStringList& extra = {}) {
+    // The session company's lines: line 1 for company 1, line 4 for company 2.
+    Result batch(const QStringList& extra = {}, const QString& company = QStringLiteral("1")) {
         return onThePlant(QStringList{QStringLiteral("--pasta"), dir.path(), QStringLiteral("--de"),
                                       QStringLiteral("12/12/2026"), QStringLiteral("--ate"), QStringLiteral("14/12/2026")} +
-                          extra);
+                              extra,
+                          company);
     }
     QString file(const QString& name) const { return dir.filePath(name); }
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
@@ -45,17 +51,22 @@ protected:
 TEST_F(BatchTest, ARangeArchivesItsDaysWithAMappingAndARerunKeepsThemOrRewritesTheOneThatDiffers) {
     Result r = batch();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "total;gerados=2;mantidos=0;reescritos=0;sem_mapeamento=4;falhas=0\n");
+    EXPECT_EQ(r.out, "total;gerados=1;mantidos=0;reescritos=0;sem_mapeamento=2;falhas=0\n");
+    EXPECT_EQ(files(), (QStringList{kLine1}));
+    r = batch({}, QStringLiteral("2"));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(files(), (QStringList{kLine1, kLine4}));
     // One line per file or day without a mapping, as each finishes.
-    EXPECT_EQ(r.err.count(u'\n'), 6) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(u'\n'), 3) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(kLine4 + QStringLiteral(": gerado, "))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("linha 4, 13/12/2026: sem mapeamento"))) << r.err.toStdString();
 
     // The batch's archives hold the fingerprints a run of each line and day prints.
-    for (const auto& [name, line] : {std::pair{kLine1, QStringLiteral("1")}, std::pair{kLine4, QStringLiteral("4")}}) {
+    for (const auto& [name, line, company] : {std::tuple{kLine1, QStringLiteral("1"), QStringLiteral("1")},
+                                              std::tuple{kLine4, QStringLiteral("4"), QStringLiteral("2")}}) {
         const Result single = onThePlant({QStringLiteral("--linha"), line, QStringLiteral("--data"),
-                                          QStringLiteral("14/12/2026"), QStringLiteral("--fingerprint")});
+                                          QStringLiteral("14/12/2026"), QStringLiteral("--fingerprint")},
+                                         company);
         ASSERT_EQ(single.exitCode, 0) << single.err.toStdString();
         EXPECT_EQ(fingerprintIn(file(name)), QString::fromLatin1(single.out).trimmed()) << name.toStdString();
     }
@@ -64,16 +75,16 @@ TEST_F(BatchTest, ARangeArchivesItsDaysWithAMappingAndARerunKeepsThemOrRewritesT
     const QByteArray line1 = readAll(file(kLine1));
     r = batch({QStringLiteral("--tarefas"), QStringLiteral("1")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "total;gerados=0;mantidos=2;reescritos=0;sem_mapeamento=4;falhas=0\n");
+    EXPECT_EQ(r.out, "total;gerados=0;mantidos=1;reescritos=0;sem_mapeamento=2;falhas=0\n");
     EXPECT_EQ(readAll(file(kLine1)), line1);
 
     // One made to differ (a digit of its first page) is written again and then verifies.
     const QString tampered = edited(file(kLine4), file(QStringLiteral("alterado.tmp")),
                                     [](QPDF& pdf) { changeDigit(pdf, 0, u'1', u'3'); });
     ASSERT_TRUE(QFile::remove(file(kLine4)) && QFile::rename(tampered, file(kLine4)));
-    r = batch();
+    r = batch({}, QStringLiteral("2"));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, "total;gerados=0;mantidos=1;reescritos=1;sem_mapeamento=4;falhas=0\n");
+    EXPECT_EQ(r.out, "total;gerados=0;mantidos=0;reescritos=1;sem_mapeamento=2;falhas=0\n");
     EXPECT_TRUE(r.err.contains(kLine4 + QStringLiteral(": reescrito, "))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("difere: linha 4, 14/12/2026"))) << r.err.toStdString();
     r = onThePlant({QStringLiteral("--verificar"), file(kLine4)});
@@ -82,6 +93,7 @@ TEST_F(BatchTest, ARangeArchivesItsDaysWithAMappingAndARerunKeepsThemOrRewritesT
 
 TEST_F(BatchTest, AFolderIsVerifiedInOneRunOneLinePerFileAndATotal) {
     ASSERT_EQ(batch().exitCode, 0);
+    ASSERT_EQ(batch({}, QStringLiteral("2")).exitCode, 0);
     Result r = onThePlant({QStringLiteral("--verificar"), dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("confere;%1\nconfere;%2\ntotal;conferem=2;diferem=0;ilegiveis=0\n")
