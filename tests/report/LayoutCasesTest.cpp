@@ -906,4 +906,27 @@ TEST(LayoutErrors, APageHeaderLeavingNoRoomForTheBodyIsAnError) {
     EXPECT_THROW(t.layout(), std::runtime_error);
 }
 
+// A filter list of a hundred thousand codes: Qt's own sum of its advances would overflow and make it
+// "fit" any cell, drawn whole on every page. Measured in pieces it is as wide as its halves, and a
+// cell that shows three lines wraps it only that far.
+TEST(TextMeasureTest, AVeryLongListIsAsWideAsItsPartsAndWrapsOnlyAsFarAsShown) {
+    QStringList codes;
+    for (int i = 1; i <= 100000; ++i) {
+        codes << QString::number(i);
+    }
+    const QString list = codes.join(QStringLiteral(", "));
+    TextMeasure measure;
+    const QString first = codes.mid(0, 50000).join(QStringLiteral(", ")) + QStringLiteral(",");
+    const QString second = codes.mid(50000).join(QStringLiteral(", "));
+    EXPECT_NEAR(measure.width(FontStyle(), list),
+                measure.width(FontStyle(), first) + measure.width(FontStyle(), QStringLiteral(" ")) +
+                    measure.width(FontStyle(), second),
+                1);
+    const QStringList lines = measure.wrap(FontStyle(), list, 100, 3);
+    ASSERT_GT(lines.size(), 3);
+    EXPECT_LE(lines.size(), 5);  // never the thousands of lines of the whole list
+    EXPECT_EQ(lines.mid(0, 3),
+              measure.wrap(FontStyle(), codes.mid(0, 300).join(QStringLiteral(", ")), 100).mid(0, 3));
+}
+
 }  // namespace

@@ -17,12 +17,15 @@
 #include "Connection.h"
 #include "Dataset.h"
 #include "FolderEntries.h"
+#include "FolderGuard.h"
 #include "InputLimits.h"
+#include "OutputFile.h"
 #include "PlantSession.h"
 #include "R08Saving.h"
 #include "ReportRun.h"
 #include "ReportSteps.h"
 #include "Signing.h"
+#include "StandbyCheck.h"
 #include "report/Document.h"
 #include "report/Fonts.h"
 
@@ -129,10 +132,20 @@ struct Day {
 
 enum class Outcome { Gerado, Mantido, Reescrito, SemMapeamento, Falha };
 
-// The lines of the batch: those given, each one the session offers, or every line the session offers.
-QList<double> linesOf(const ReportOptions& options, data::Connection& connection) {
+// The lines of the batch: those given, each one of the session's company, or every line of the session's
+// company the session offers. The archives carry the session company's name and logo: another
+// company's lines are archived with a connection text of their own.
+QList<double> linesOf(const ReportOptions& options, data::Connection& connection, const QString& company) {
     const std::unique_ptr<r08::Generation> generation = openGeneration(options.versao, connection);
     const data::Dataset& offered = generation->linhas();
+    const auto companyOf = [&](double id) {
+        for (int row = 0; row < offered.recordCount(); ++row) {
+            if (offered.value(row, 0).toDouble() == id) {
+                return offered.value(row, 1).toString();
+            }
+        }
+        return QString();
+    };
     QList<double> lines;
     for (const double id : options.linhas) {
         try {
@@ -140,12 +153,19 @@ QList<double> linesOf(const ReportOptions& options, data::Connection& connection
         } catch (const r08::LinhaError& e) {
             throw Stop{kUsage, QStringLiteral("--linha: %1").arg(e.message())};
         }
+        if (const QString other = companyOf(id); other.toDouble() != company.toDouble()) {
+            throw Stop{kUsage, QStringLiteral("--linha: a linha de produção %1 é da empresa %2, não da empresa da "
+                                              "sessão (%3); arquive-a com um texto de conexão de DEFAULT COMPANY=%2")
+                                   .arg(linhaTexto(id), other, company)};
+        }
         if (!lines.contains(id)) {
             lines.append(id);
         }
     }
     for (int row = 0; options.linhas.isEmpty() && row < offered.recordCount(); ++row) {
-        lines.append(offered.value(row, 0).toDouble());
+        if (offered.value(row, 1).toDouble() == company.toDouble()) {
+            lines.append(offered.value(row, 0).toDouble());
+        }
     }
     return lines;
 }
@@ -163,8 +183,17 @@ public:
         QString why;
         bool existed = false;
         try {
-            existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
-            if (existed) {
+            // Only a regular file is read; a link is replaced by the archive, never followed.
+            QString refusal;
+            const pasta::Entry entry = pasta::entryAt(file, &refusal);
+            if (entry == pasta::Entry::Other) {
+                say(name, QStringLiteral("falhou: %1").arg(refusal));
+                return Outcome::Falha;
+            }
+            existed = entry != pasta::Entry::Missing;
+            if (entry == pasta::Entry::Link) {
+                why = QStringLiteral("um link simbólico, substituído pelo arquivo");
+            } else if (existed) {
                 why = differenceFrom(file, wanted, worker);
                 if (why.isEmpty()) {
                     say(name, QStringLiteral("mantido (confere)"));
@@ -232,7 +261,14 @@ private:
             const r08::Result result = r08report::generate(generation, tela, forSaving(quiet));
             pages = result.document->pageCount();
             QString error;
-            if (!r08::saveFile(r08::Format::Pdf, result, creator(), file, &error, {}, m_signer)) {
+            // Never into a pipe, a device or a socket under the archive's name, nor through a link.
+            const bool saved = core::OutputFile::write(
+                file,
+                [&](QIODevice& out, QString* why) {
+                    return r08::save(r08::Format::Pdf, result, creator(), out, why, {}, m_signer);
+                },
+                &error, core::OutputFile::Nodes::Refuse);
+            if (!saved) {
                 throw Stop{kFailure, QStringLiteral("não foi possível gravar o arquivo: %1").arg(error)};
             }
             return int(kWritten);
@@ -302,6 +338,12 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
         err << kProgram << QStringLiteral("--pasta: não foi possível criar a pasta %1").arg(options.pasta) << Qt::endl;
         return kFailure;
     }
+    // One run at a time on a folder: a second would generate the same files again.
+    pasta::FolderLock lock;
+    if (QString why; !lock.take(options.pasta, &why)) {
+        err << kProgram << QStringLiteral("--pasta: %1: %2").arg(options.pasta, why) << Qt::endl;
+        return kFailure;
+    }
     std::vector<Outcome> outcomes;
     try {
         // The lines are listed on a session of their own; each task connects as it does.
@@ -310,7 +352,8 @@ int archiveFolder(const ReportOptions& options, const ConnectionText& connection
             data::Connection listing;
             configure(listing, connection);
             checkCompany(listing, connection.defaultCompany, connection.userName);
-            lines = linesOf(options, listing);
+            StandbyCheck(options.atrasoMaximo, err).check(listing);
+            lines = linesOf(options, listing, connection.defaultCompany);
         }
         std::vector<Day> days;
         for (QDate day = *options.de; day <= *options.ate; day = day.addDays(1)) {
@@ -402,6 +445,11 @@ int verifyMany(const ReportOptions& options, const ConnectionText& connection, Q
         }
     };
     try {
+        {
+            data::Connection probe;
+            configure(probe, connection);
+            StandbyCheck(options.atrasoMaximo, err).check(probe);
+        }
         inParallel(int(files.size()), options.tarefas, connection, [&](int i, Worker& worker) {
             const ToCheck& file = files.at(size_t(i));
             const QString& shown = file.shown;

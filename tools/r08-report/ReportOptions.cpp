@@ -6,12 +6,11 @@
 
 #include "InputLimits.h"
 #include "OneLineText.h"
+#include "ProcessSecrets.h"
 
 namespace r08report {
 
 namespace {
-
-const char* const kEnvironmentVariable = "R08_CONEXAO";
 
 int wholeNumber(const QString& option, const QString& text) {
     bool ok = false;
@@ -77,7 +76,9 @@ void verificarCaminho(const QString& option, const QString& path) {
 
 QDate verificarData(const QString& option, const QString& text) {
     // Exactly dd/mm/aaaa: QDate alone would take a sign or a year of any size.
-    static const QRegularExpression form(QStringLiteral("^([0-9]{2})/([0-9]{2})/([0-9]{4})$"));
+    // Anchored to the very end: "$" alone would also take a newline after the year.
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{2})/([0-9]{2})/([0-9]{4})")));
     const QRegularExpressionMatch m = form.match(text);
     const QDate date = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt())
                                     : QDate();
@@ -115,12 +116,31 @@ double verificarEmpresa(const QString& text) {
         throw UsageError(QStringLiteral("%1: vazio; informe o código da empresa, um número inteiro").arg(kLine));
     }
     // Digits only: what the session reads as this number and nothing else (no blanks, signs or separators).
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,15}$"));
+    static const QRegularExpression digits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,15}")));
     if (!digits.match(text).hasMatch()) {
         throw UsageError(QStringLiteral("%1: '%2' não é um código de empresa (um número inteiro)")
                              .arg(kLine, legivel(text)));
     }
     return text.toDouble();
+}
+
+void verificarChaves(const QString& connectionText) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    QStringList seen;
+    for (const QString& line : connectionText.split(lineBreak)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0) {
+            continue;
+        }
+        // Only the key is ever shown: the value may be the password.
+        const QString key = line.left(eq).toUpper();
+        if (seen.contains(key)) {
+            throw UsageError(QStringLiteral("%1 (texto de conexão): a chave aparece mais de uma vez; deixe só uma "
+                                            "linha %1=")
+                                 .arg(legivel(line.left(eq))));
+        }
+        seen.append(key);
+    }
 }
 
 }  // namespace valores
@@ -262,6 +282,16 @@ const Opcao kOpcoes[] = {
      "...; vários ou uma pasta: valida;ARQUIVO;SIGNATARIO;CNPJ;DATA, alterada;ARQUIVO;..., "
      "nao_confiavel;ARQUIVO;... ou ilegivel;ARQUIVO;... e total;validas=N;alteradas=N;nao_confiaveis=N;ilegiveis=N.",
      true, [](ReportOptions& o, const QStringList&) { o.semBanco = true; }},
+    {"atraso-maximo", "SEGUNDOS",
+     "Numa réplica (somente leitura), o atraso em segundos acima do qual ela é recusada (saída 1); sem esta opção, "
+     "acima de 300 s só avisa. Uma réplica com a reposição pausada é sempre recusada.",
+     false,
+     [](ReportOptions& o, const QStringList& v) {
+         o.atrasoMaximo = wholeNumber(QStringLiteral("atraso-maximo"), v.constLast());
+         if (*o.atrasoMaximo < 0) {
+             throw UsageError(QStringLiteral("--atraso-maximo: '%1' não é um número de segundos").arg(v.constLast()));
+         }
+     }},
 };
 
 // "--NAME: why" when one of the options is given.
@@ -405,14 +435,15 @@ std::optional<ReportOptions> ReportOptions::parse(const QStringList& arguments, 
 
 QString readConnectionText(const ReportOptions& options) {
     static const QString kOption = QStringLiteral("conexao");
+    // Taken from the environment and wiped before anything else ran (segredos::protegerProcesso), so
+    // that nothing this process starts (a print spooler) inherits the password, and /proc never shows it.
+    const std::optional<QByteArray> fromEnvironment = segredos::conexaoDoAmbiente();
     if (options.conexao.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(kEnvironmentVariable)) {
+        if (!fromEnvironment) {
             throw UsageError(
                 QStringLiteral("sem texto de conexão: use --conexao ARQUIVO ou a variável R08_CONEXAO"));
         }
-        // Read once, then gone from the environment: nothing this process starts (a print spooler)
-        // inherits the password, and /proc no longer shows it.
-        const QByteArray text = limites::tomarVariavel(kEnvironmentVariable);
+        const QByteArray& text = *fromEnvironment;
         if (text.size() > limites::kTextoConexao) {
             throw UsageError(QStringLiteral("R08_CONEXAO passa do limite de %1 KiB")
                                  .arg(limites::kTextoConexao / 1024));

@@ -67,6 +67,7 @@ struct ReportOptions {
     // whether the signature alone is checked, with no database.
     QString confianca;
     bool semBanco = false;
+    std::optional<int> atrasoMaximo;  // seconds a standby may be behind, when given (see StandbyCheck)
 
     // Throws UsageError. An empty optional means the help was asked for (text in help).
     static std::optional<ReportOptions> parse(const QStringList& arguments, QString* help);
@@ -98,6 +99,9 @@ void verificarFiltros(const ReportOptions& options);
 void verificarUsuario(const QString& text);
 // DEFAULT COMPANY of the connection text: a whole number, not blank.
 double verificarEmpresa(const QString& text);
+// The connection text names each key once: a key given twice would be read as its first line
+// while a reader of the file may take the other.
+void verificarChaves(const QString& connectionText);
 // The value as a message shows it: control characters as \xNN.
 QString legivel(const QString& text);
 

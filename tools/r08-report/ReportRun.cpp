@@ -23,6 +23,7 @@
 #include "R08Saving.h"
 #include "ReportSteps.h"
 #include "Signing.h"
+#include "StandbyCheck.h"
 #include "report/Document.h"
 #include "report/PrinterOutput.h"
 
@@ -96,19 +97,20 @@ void save(r08::Generation& generation, const r08::Screen& tela, const ReportOpti
 // A generation of a version on a connection the connection text opens, its company
 // checked; what runs next is the caller's.
 template <typename Action>
-int withGeneration(int versao, const ConnectionText& text, Action action) {
+int withGeneration(int versao, const ConnectionText& text, StandbyCheck& standby, Action action) {
     data::Connection connection;
     configure(connection, text);
     // The screen's filters and the legends' keys live in this session: the run ends with it.
     const data::SessionWork session(connection);
     checkCompany(connection, text.defaultCompany, text.userName);
+    standby.check(connection);
     const std::unique_ptr<r08::Generation> generation = openGeneration(versao, connection);
     return action(*generation);
 }
 
-int runReport(const ReportOptions& options, const ConnectionText& connection, QIODevice& target, QIODevice& out,
-              Progress& progress, const report::PdfSigner* signer) {
-    return withGeneration(options.versao, connection, [&](r08::Generation& generation) {
+int runReport(const ReportOptions& options, const ConnectionText& connection, StandbyCheck& standby,
+              QIODevice& target, QIODevice& out, Progress& progress, const report::PdfSigner* signer) {
+    return withGeneration(options.versao, connection, standby, [&](r08::Generation& generation) {
         const r08::Screen tela = screenOf(options, generation);
         if (options.conciliacaoSomente) {
             return writeConciliacao(tela, generation.connection(), out);
@@ -129,8 +131,8 @@ int runReport(const ReportOptions& options, const ConnectionText& connection, QI
 
 // Reads an archive, generates the report again with its parameters on its company, and
 // compares the rows read with the archive's evidence and the pages with its pages.
-int verify(const QString& file, const QString& trustAnchors, ConnectionText connection, QIODevice& out,
-           Progress& progress) {
+int verify(const QString& file, const QString& trustAnchors, ConnectionText connection, StandbyCheck& standby,
+           QIODevice& out, Progress& progress) {
     // A signed archive's signature is checked before anything else; only an intact, trusted one goes on.
     const SignatureAnswer signature = checkSignature(file, trustAnchors);
     if (signature.isSigned) {
@@ -149,7 +151,7 @@ int verify(const QString& file, const QString& trustAnchors, ConnectionText conn
         archive,
         [&](int versao, const QString& company, const auto& action) {
             connection.defaultCompany = company;
-            return withGeneration(versao, connection, action);
+            return withGeneration(versao, connection, standby, action);
         },
         progress);
     writeOrStop(out, (QFileInfo(file).fileName() + QStringLiteral(": ") + result.text(archive.id)).toUtf8() + '\n');
@@ -179,6 +181,7 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     core::FormatSettings::instance().shortDateFormat = QStringLiteral("dd/MM/yyyy");
     const ConnectionText connection = ConnectionText::parse(connectionText);
     try {
+        valores::verificarChaves(connectionText);
         valores::verificarUsuario(connection.userName);
         valores::verificarEmpresa(connection.defaultCompany);
     } catch (const UsageError& e) {
@@ -220,10 +223,12 @@ int run(const ReportOptions& options, const QString& connectionText, QTextStream
     QString message;
     {
         Progress progress(err, showProgress);
+        StandbyCheck standby(options.atrasoMaximo, err);
         try {
             code = options.verificar.isEmpty()
-                       ? runReport(options, connection, output.device(), out, progress, signer.get())
-                       : verify(options.verificar.constFirst(), options.confianca, connection, out, progress);
+                       ? runReport(options, connection, standby, output.device(), out, progress, signer.get())
+                       : verify(options.verificar.constFirst(), options.confianca, connection, standby, out,
+                                progress);
         } catch (const Stop& stop) {
             code = stop.code;
             message = stop.message;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "ConnectionFileMode.h"
+#include "ProcessSecrets.h"
 #include "QtTranslations.h"
 #include "TemporaryFiles.h"
 #include "ReportOptions.h"
@@ -22,10 +23,11 @@
 namespace {
 
 // The program's standard error carries its own lines only, for the scripts that read it: Qt's
-// debug and warning chatter (an offscreen window's size hints) is left out unless asked for
-// with QT_LOGGING_RULES.
+// own messages (an offscreen window's size hints, a runtime folder it cannot make under an
+// unusable TMPDIR) are left out unless asked for with QT_LOGGING_RULES, and what fails is told by
+// the program's own line. Only a fatal one, which ends the process, is shown.
 void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type == QtCriticalMsg || type == QtFatalMsg || qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
+    if (type == QtFatalMsg || qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
         QTextStream(stderr) << message << Qt::endl;
     }
 }
@@ -116,6 +118,13 @@ int answer(bool standardOutputOpen) {
     }
     return r08report::run(*options, connectionText, err, out, isatty(STDERR_FILENO) == 1);
 }
+
+// The first code of the process, before any library's initialisation (Qt's, the C++ library's):
+// the password is never in a core dump nor in the environment once library code runs.
+extern "C" void hideSecretsFirst(int, char**, char** envp) {
+    r08report::segredos::protegerProcesso(envp);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHideSecretsFirst)(int, char**, char**) = hideSecretsFirst;
 
 }  // namespace
 

@@ -88,7 +88,7 @@ void BandLayout::measure(Placed& p) {
             if (text.late() != LateText::None) {
                 p.lines = QStringList{QString()};
             } else if (text.wordWrap() || text.wrapToFit()) {
-                p.lines = m_measure.wrap(text.font(), value, item.rect().width());
+                p.lines = m_measure.wrap(text.font(), value, item.rect().width(), text.maxLines());
                 if (text.maxLines() > 0 && p.lines.size() > text.maxLines()) {
                     p.lines = elide(text, p.lines.mid(0, text.maxLines()));
                 }

@@ -1,5 +1,7 @@
 #include "TextMeasure.h"
 
+#include <algorithm>
+
 namespace report {
 
 namespace {
@@ -20,6 +22,27 @@ QStringList splitAfterCommas(const QString& word) {
         parts << word.mid(start);
     }
     return parts;
+}
+
+// Qt sums a text's advances in 26.6 fixed point, which a text of some hundred thousand
+// characters overflows (its width comes out negative, so it "fits" any cell): a long text is
+// measured in pieces, never cut inside a surrogate pair.
+constexpr qsizetype kMeasuredWhole = 1024;
+
+double advance(const QFontMetricsF& metrics, const QString& text) {
+    if (text.size() <= kMeasuredWhole) {
+        return metrics.horizontalAdvance(text);
+    }
+    double sum = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype n = std::min(kMeasuredWhole, text.size() - i);
+        if (i + n < text.size() && text.at(i + n - 1).isHighSurrogate()) {
+            --n;
+        }
+        sum += metrics.horizontalAdvance(QStringView(text).mid(i, n).toString());
+        i += n;
+    }
+    return sum;
 }
 }  // namespace
 
@@ -69,12 +92,13 @@ double TextMeasure::width(const FontStyle& font, const QString& text) {
     if (e.widths.size() > kWidthCacheLimit) {
         e.widths.clear();
     }
-    const double w = e.metrics.horizontalAdvance(text) * kMmPerUnit;
+    const double w = advance(e.metrics, text) * kMmPerUnit;
     e.widths.insert(text, w);
     return w;
 }
 
-QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double width) {
+QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double width, qsizetype maxLines) {
+    const auto enough = [&](const QStringList& lines) { return maxLines > 0 && lines.size() > maxLines; };
     QStringList lines;
     if (text.isEmpty()) {
         return lines;
@@ -90,6 +114,9 @@ QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double
     const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
     const double space = this->width(font, QStringLiteral(" "));
     for (const QString& paragraph : paragraphs) {
+        if (enough(lines)) {
+            break;
+        }
         if (paragraph.count(QLatin1Char(' ')) == paragraph.size()) {
             lines << QString();
             continue;
@@ -100,7 +127,7 @@ QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double
         QString current;
         double currentWidth = 0;
         bool open = false;
-        for (qsizetype i = 0; i < paragraph.size();) {
+        for (qsizetype i = 0; i < paragraph.size() && !enough(lines);) {
             qsizetype start = i;
             while (start < paragraph.size() && paragraph[start] == QLatin1Char(' ')) {
                 ++start;

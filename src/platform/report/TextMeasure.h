@@ -34,8 +34,9 @@ public:
     // word alone wider than the line after its commas (a list of codes), and
     // inside a piece only where the piece alone is wider; line breaks in the text
     // are kept, and so are blanks, except at the end of a line and where it wraps.
-    // An empty text gives no lines.
-    QStringList wrap(const FontStyle& font, const QString& text, double width);
+    // An empty text gives no lines. With maxLines, wrapping stops once there are more
+    // lines than that: the lines before are the same, the rest is never measured.
+    QStringList wrap(const FontStyle& font, const QString& text, double width, qsizetype maxLines = 0);
 
 private:
     struct Entry;

@@ -121,6 +121,10 @@ Result Generation::result(std::shared_ptr<const report::Document> document) cons
     id.impressaoDigitalCamaras = record->chamberFingerprints();
     id.logotipo = pictureFingerprint(r.logotipoImpresso());
     id.imprimeDataEmissao = r.imprimiDataEmissao() ? QStringLiteral("sim") : QStringLiteral("não");
+    if (const std::optional<data::StandbyDelay>& delay = record->standbyDelay()) {
+        id.atrasoReplica = (delay->seconds ? QString::number(*delay->seconds) : QStringLiteral("?")) +
+                           (delay->paused ? QStringLiteral(" pausada") : QString());
+    }
     return {std::move(document), record, std::move(id)};
 }
 

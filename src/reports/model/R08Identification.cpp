@@ -97,6 +97,8 @@ const QList<IdentificationField>& identificationFields() {
          [](Id& id, const QString& t) { id.imprimeDataEmissao = t; }},
         {"programa", nullptr, [](const Id& id) { return id.programa; },
          [](Id& id, const QString& t) { id.programa = t; }},
+        {"atrasoReplica", nullptr, [](const Id& id) { return id.atrasoReplica; },
+         [](Id& id, const QString& t) { id.atrasoReplica = t; }},
     };
     return fields;
 }

@@ -37,6 +37,9 @@ struct Identification {
     QString imprimeDataEmissao;
     // The program that wrote the file, as its Info dictionary and XMP name it (empty: not recorded).
     QString programa;
+    // Made on a hot standby: its delay behind the primary in seconds ("pausada" added when its
+    // replay was paused, "?" when unknown); empty when made on a primary.
+    QString atrasoReplica;
 };
 
 // One field of the identification: its name in a PDF's metadata, its caption on

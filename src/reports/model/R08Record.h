@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QVariant>
 
 #include "DatasetRows.h"
+#include "StandbyDelay.h"
 
 namespace r08 {
 
@@ -59,6 +61,10 @@ public:
     // preview regenerates): its chambers and summary are read anew.
     std::shared_ptr<R08Record> nextGeneration(const QDateTime& at) const;
     QDateTime generatedAt() const { return m_generatedAt; }
+    // Read on a hot standby: how far behind its primary it was when the generation started
+    // (none on a primary).
+    void setStandbyDelay(std::optional<data::StandbyDelay> delay) { m_standbyDelay = delay; }
+    const std::optional<data::StandbyDelay>& standbyDelay() const { return m_standbyDelay; }
     // A chamber's (ID_CAMARA) lots, or its halves, as read.
     void chamberRead(const QString& id, bool halves, const DatasetRows& rows);
     // The summary's rows as read.
@@ -91,6 +97,7 @@ private:
     void startGeneration(const QDateTime& at);
 
     QDateTime m_generatedAt;
+    std::optional<data::StandbyDelay> m_standbyDelay;
     DatasetRows m_master;
     DatasetRows m_summary;
     std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order

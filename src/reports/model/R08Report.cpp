@@ -9,6 +9,7 @@
 #include "Connection.h"
 #include "R08Conciliacao.h"
 #include "R08Sql.h"
+#include "StandbyDelay.h"
 #include "U_ZANTO7.h"
 #include "report/LayoutEngine.h"
 #include "report/ReportItems.h"
@@ -287,6 +288,7 @@ void R08Report::abrirCamaraDaLinha(int linhaMestre) {
 
 void R08Report::ppRelBeforePrint() {
     m_registro = m_registro->nextGeneration(ppRel.now());
+    m_registro->setStandbyDelay(data::standbyDelay(m_connection));
     m_linhaAberta = -1;
     auto* logo = ppRel.find<report::Image>(QStringLiteral("ppImage2"));
     if (logo->isVisible() && !logoCarregado) {
