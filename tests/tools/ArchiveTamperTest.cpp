@@ -301,15 +301,15 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& in, const QTemporaryDir& d) {
                       return edited(in, d.filePath(QStringLiteral("anexo.pdf")), [](QPDF& pdf) {
                           QPDFObjectHandle file = QPDFObjectHandle::newStream(&pdf, std::string("lote;7\n"));
-                          QPDFObjectHandle spec = QPDFObjectHandle::parse("<< /Type /Filespec /F (lotes.csv) >>");
-                          spec.replaceKey("/EF", QPDFObjectHandle::newDictionary({{"/F", file}}));
+                          QPDFObjectHandle attachment = QPDFObjectHandle::parse("<< /Type /Filespec /F (lotes.csv) >>");
+                          attachment.replaceKey("/EF", QPDFObjectHandle::newDictionary({{"/F", file}}));
                           pdf.getRoot().replaceKey(
                               "/Names", QPDFObjectHandle::newDictionary(
                                             {{"/EmbeddedFiles",
                                               QPDFObjectHandle::newDictionary(
                                                   {{"/Names", QPDFObjectHandle::newArray(
                                                                   {QPDFObjectHandle::newString("lotes.csv"),
-                                                                   pdf.makeIndirectObject(spec)})}})}}));
+                                                                   pdf.makeIndirectObject(attachment)})}})}}));
                       });
                   },
                   4, QStringLiteral("documento alterado: /Names")},
