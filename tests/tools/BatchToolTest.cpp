@@ -7,6 +7,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "GTestQt.h"
@@ -96,7 +99,7 @@ TEST_F(BatchTest, AFolderIsVerifiedInOneRunOneLinePerFileAndATotal) {
     ASSERT_EQ(batch({}, QStringLiteral("2")).exitCode, 0);
     Result r = onThePlant({QStringLiteral("--verificar"), dir.path()});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("confere;%1\nconfere;%2\ntotal;conferem=2;diferem=0;ilegiveis=0\n")
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("confere;%1\nconfere;%2\ntotal;conferem=2;diferem=0;ilegiveis=0;nao_verificados=0\n")
                                             .arg(file(kLine1), file(kLine4)));
 
     // A damaged copy cannot be read: 2 while nothing differs.
@@ -108,7 +111,7 @@ TEST_F(BatchTest, AFolderIsVerifiedInOneRunOneLinePerFileAndATotal) {
                                      .arg(file(kLine1), file(kLine4), file(QStringLiteral("danificado.pdf")))
                                      .toUtf8()))
         << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith("total;conferem=2;diferem=0;ilegiveis=1\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith("total;conferem=2;diferem=0;ilegiveis=1;nao_verificados=0\n")) << r.out.toStdString();
 
     // One tampered archive: 4, and its line names it; the files may also follow --verificar.
     const QString tampered = edited(file(kLine1), file(QStringLiteral("alterado.tmp")),
@@ -122,7 +125,50 @@ TEST_F(BatchTest, AFolderIsVerifiedInOneRunOneLinePerFileAndATotal) {
         << lines.at(0).toStdString();
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral("páginas alteradas: 2"))) << lines.at(0).toStdString();
     EXPECT_EQ(lines.at(1), QStringLiteral("confere;%1").arg(file(kLine4)));
-    EXPECT_EQ(lines.at(2), QStringLiteral("total;conferem=1;diferem=1;ilegiveis=0"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("total;conferem=1;diferem=1;ilegiveis=0;nao_verificados=0"));
+}
+
+// A folder check sees every entry: a tampered archive under a hidden name or a name that is not
+// UTF-8 differs (the name printed with its bytes escaped); a folder, a symbolic link and a named
+// pipe are not checked, and each is named and counted (2 when nothing differs).
+TEST_F(BatchTest, AFolderCheckSeesEveryEntryAndNamesThoseItDoesNotCheck) {
+    const QString original = file(kLine1);
+    ASSERT_EQ(onThePlant({QStringLiteral("--linha"), QStringLiteral("1"), QStringLiteral("--data"),
+                          QStringLiteral("14/12/2026"), QStringLiteral("--saida"), original})
+                  .exitCode,
+              0);
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray latin1Name = "R08-\xe7\xe3o.pdf";  // "R08-ção.pdf" in Latin-1
+    for (const QByteArray& name : {QByteArray(".R08-oculto.pdf"), latin1Name}) {
+        const QString tampered = edited(original, file(QStringLiteral("alterado.tmp")),
+                                        [](QPDF& pdf) { changeDigit(pdf, 0, u'1', u'3'); });
+        ASSERT_EQ(::rename(QFile::encodeName(tampered).constData(), (folder + name).constData()), 0);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    ASSERT_EQ(::symlink(QFile::encodeName(original).constData(), (folder + "link.pdf").constData()), 0);
+    ASSERT_EQ(::mkfifo((folder + "fila.pdf").constData(), 0600), 0);
+
+    Result r = onThePlant({QStringLiteral("--verificar"), dir.path()});
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
+    const QStringList lines = QString::fromUtf8(r.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << r.out.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("difere;%1;linha 1, 14/12/2026;").arg(file(QStringLiteral(".R08-oculto.pdf")))))
+        << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1), QStringLiteral("confere;%1").arg(original));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("difere;%1;").arg(file(QStringLiteral("R08-\\xe7\\xe3o.pdf")))))
+        << lines.at(2).toStdString();
+    EXPECT_EQ(lines.at(3), QStringLiteral("nao_verificado;%1;não é um arquivo comum: é um pipe").arg(file(QStringLiteral("fila.pdf"))));
+    EXPECT_EQ(lines.at(4), QStringLiteral("nao_verificado;%1;não é um arquivo comum: é um link simbólico (não é seguido)")
+                               .arg(file(QStringLiteral("link.pdf"))));
+    EXPECT_EQ(lines.at(5), QStringLiteral("nao_verificado;%1;não é um arquivo comum: é uma pasta").arg(file(QStringLiteral("sub"))));
+    EXPECT_EQ(lines.at(6), QStringLiteral("total;conferem=1;diferem=2;ilegiveis=0;nao_verificados=3"));
+
+    // Without the tampered files, what is not checked still keeps the answer from 0.
+    ASSERT_EQ(::unlink((folder + ".R08-oculto.pdf").constData()), 0);
+    ASSERT_EQ(::unlink((folder + latin1Name).constData()), 0);
+    r = onThePlant({QStringLiteral("--verificar"), dir.path()});
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("total;conferem=1;diferem=0;ilegiveis=0;nao_verificados=3\n")) << r.out.toStdString();
 }
 
 // A batch asked for wrongly is a usage error, before any database work.
