@@ -132,27 +132,4 @@ bool lerArquivoSemLink(const QByteArray& path, qint64 maxBytes, QByteArray* out,
     return read;
 }
 
-QByteArray tomarVariavel(const char* name) {
-    const size_t nameLength = std::strlen(name);
-    char* entry = nullptr;
-    for (char** e = environ; e && *e; ++e) {
-        if (std::strncmp(*e, name, nameLength) == 0 && (*e)[nameLength] == '=') {
-            entry = *e;
-            break;
-        }
-    }
-    if (!entry) {
-        return {};
-    }
-    const QByteArray value(entry + nameLength + 1);
-    // Out of the list first (unsetenv finds it by its name), then its bytes, which stay where they
-    // were: for the environment the process started with, that is what /proc/PID/environ shows.
-    ::unsetenv(name);
-    volatile char* bytes = entry;
-    for (size_t i = 0, n = std::strlen(entry); i < n; ++i) {
-        bytes[i] = '\0';
-    }
-    return value;
-}
-
 }  // namespace r08report::limites

@@ -26,10 +26,4 @@ QString recusaDoArquivo(const QString& path, qint64 maxBytes);
 // too), never through a symbolic link; false (why) when it is none or cannot be read.
 bool lerArquivoSemLink(const QByteArray& path, qint64 maxBytes, QByteArray* out, QString* why);
 
-// The value of an environment variable, then wiped: its bytes in the process's
-// environment block (what /proc/PID/environ shows) are overwritten in place and
-// the variable removed, so neither this process's memory nor anything it starts
-// keeps it. Empty when the variable is not set.
-QByteArray tomarVariavel(const char* name);
-
 }  // namespace r08report::limites

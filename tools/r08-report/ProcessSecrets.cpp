@@ -10,12 +10,28 @@ namespace r08report::segredos {
 
 namespace {
 
-const char kVariable[] = "R08_CONEXAO";
+// A variable and the value taken, in memory of its own (plain C: no constructor runs before it is set).
+struct Tomada {
+    const char* nome;
+    char* valor;
+    size_t tamanho;
+    bool definida;
+};
+Tomada g_tomadas[] = {
+    {"R08_CONEXAO", nullptr, 0, false},
+    {"R08_SENHA_ASSINATURA", nullptr, 0, false},
+};
 
-// The value taken, in memory of its own (plain C: no constructor runs before it is set).
-char* g_conexao = nullptr;
-size_t g_tamanho = 0;
-bool g_definida = false;
+// The variable an environment entry sets, among those taken; none for another.
+Tomada* tomadaDe(const char* entry) {
+    for (Tomada& t : g_tomadas) {
+        const size_t length = std::strlen(t.nome);
+        if (std::strncmp(entry, t.nome, length) == 0 && entry[length] == '=') {
+            return &t;
+        }
+    }
+    return nullptr;
+}
 
 void apagar(char* bytes, size_t size) {
     volatile char* p = bytes;
@@ -32,24 +48,24 @@ void protegerProcesso(char** envp) {
     ::setrlimit(RLIMIT_CORE, &none);
 
     // The C library has not taken the environment yet (environ is set after this runs): the
-    // variable is taken out of the block it will be given. Every entry of the name goes (an
+    // variables are taken out of the block it will be given. Every entry of a name goes (an
     // environment may hold one twice); the first is the value read.
-    const size_t nameLength = sizeof kVariable - 1;
     size_t kept = 0;
     for (size_t i = 0; envp && envp[i]; ++i) {
         char* entry = envp[i];
-        if (std::strncmp(entry, kVariable, nameLength) != 0 || entry[nameLength] != '=') {
+        Tomada* t = tomadaDe(entry);
+        if (!t) {
             envp[kept++] = entry;
             continue;
         }
-        if (!g_definida) {
-            const char* value = entry + nameLength + 1;
-            g_tamanho = std::strlen(value);
-            g_conexao = static_cast<char*>(std::malloc(g_tamanho + 1));
-            if (g_conexao) {
-                std::memcpy(g_conexao, value, g_tamanho + 1);
+        if (!t->definida) {
+            const char* value = entry + std::strlen(t->nome) + 1;
+            t->tamanho = std::strlen(value);
+            t->valor = static_cast<char*>(std::malloc(t->tamanho + 1));
+            if (t->valor) {
+                std::memcpy(t->valor, value, t->tamanho + 1);
             }
-            g_definida = true;
+            t->definida = true;
         }
         // Its bytes stay where they were, in the environment the process started with: that is
         // what /proc/PID/environ shows.
@@ -60,17 +76,18 @@ void protegerProcesso(char** envp) {
     }
 }
 
-std::optional<QByteArray> conexaoDoAmbiente() {
-    if (!g_definida) {
+std::optional<QByteArray> doAmbiente(Segredo segredo) {
+    Tomada& t = g_tomadas[segredo == Segredo::Conexao ? 0 : 1];
+    if (!t.definida) {
         return std::nullopt;
     }
-    QByteArray value(g_conexao ? g_conexao : "", qsizetype(g_conexao ? g_tamanho : 0));
-    if (g_conexao) {
-        apagar(g_conexao, g_tamanho);
-        std::free(g_conexao);
-        g_conexao = nullptr;
+    QByteArray value(t.valor ? t.valor : "", qsizetype(t.valor ? t.tamanho : 0));
+    if (t.valor) {
+        apagar(t.valor, t.tamanho);
+        std::free(t.valor);
+        t.valor = nullptr;
     }
-    g_definida = false;
+    t.definida = false;
     return value;
 }
 

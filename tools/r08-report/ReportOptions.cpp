@@ -437,7 +437,7 @@ QString readConnectionText(const ReportOptions& options) {
     static const QString kOption = QStringLiteral("conexao");
     // Taken from the environment and wiped before anything else ran (segredos::protegerProcesso), so
     // that nothing this process starts (a print spooler) inherits the password, and /proc never shows it.
-    const std::optional<QByteArray> fromEnvironment = segredos::conexaoDoAmbiente();
+    const std::optional<QByteArray> fromEnvironment = segredos::doAmbiente(segredos::Segredo::Conexao);
     if (options.conexao.isEmpty()) {
         if (!fromEnvironment) {
             throw UsageError(

@@ -1,5 +1,7 @@
 #include "Signing.h"
 
+#include "ProcessSecrets.h"
+
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -14,7 +16,6 @@ namespace r08report {
 
 namespace {
 
-const char* const kSecretVariable = "R08_SENHA_ASSINATURA";
 // A passphrase or a PIN is a line.
 constexpr qint64 kSegredo = 4096;
 
@@ -22,11 +23,13 @@ QByteArray readSecret(const ReportOptions& options) {
     static const QString kOption = QStringLiteral("senha-assinatura");
     QByteArray secret;
     if (options.senhaAssinatura.isEmpty()) {
-        if (!qEnvironmentVariableIsSet(kSecretVariable)) {
+        // Taken from the environment and wiped before anything else ran, as the connection text is.
+        std::optional<QByteArray> fromEnvironment = segredos::doAmbiente(segredos::Segredo::SenhaAssinatura);
+        if (!fromEnvironment) {
             throw UsageError(QStringLiteral("--assinar: sem a senha do certificado; use --senha-assinatura "
                                             "ARQUIVO ou a variável R08_SENHA_ASSINATURA"));
         }
-        secret = limites::tomarVariavel(kSecretVariable);
+        secret = *std::move(fromEnvironment);
     } else {
         secret = options.senhaAssinatura == u"-" ? limites::lerEntradaPadrao(kOption, kSegredo)
                                                  : limites::lerArquivo(kOption, options.senhaAssinatura, kSegredo);
