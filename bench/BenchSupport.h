@@ -78,6 +78,27 @@ inline void printEachMessageOnce() {
     });
 }
 
+// A goal of the report's speed or memory beside its figure from this run: printed, and kept in
+// the file R08_BENCH_GOALS names (./run bench sets it), so that the run ends with every goal in
+// one table. met says whether the figure reaches it.
+inline void goal(const char* measure, const QString& figure, const char* target, bool met) {
+    const QByteArray line = QStringLiteral("  %1 %2  goal %3  %4\n")
+                                .arg(QString::fromUtf8(measure), -58)
+                                .arg(figure, 16)
+                                .arg(QString::fromUtf8(target), -12)
+                                .arg(met ? QStringLiteral("met") : QStringLiteral("NOT MET"))
+                                .toUtf8();
+    std::fputs(line.constData(), stdout);
+    std::fflush(stdout);
+    const QString goals = qEnvironmentVariable("R08_BENCH_GOALS");
+    if (!goals.isEmpty()) {
+        QFile file(goals);
+        if (file.open(QIODevice::Append)) {
+            file.write(line);
+        }
+    }
+}
+
 // Ends the benchmark with its message.
 [[noreturn]] inline void die(const QString& message) {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));

@@ -721,8 +721,13 @@ int main(int argc, char** argv) {
                     qPrintable(ofOriginal), r.c / r.floor);
     }
     if (large.program.exitCode == 0) {
-        std::printf("r08-report on %d halves: %.3f s (goal <= 3 s), peak memory %.1f MB (goal <= 150 MB)\n",
-                    large.halves, large.program.seconds, large.program.peakMegabytes);
+        std::printf("r08-report on %d halves: %.3f s, peak memory %.1f MB\n", large.halves,
+                    large.program.seconds, large.program.peakMegabytes);
+        const QByteArray day = QStringLiteral("r08-report to a PDF, %1 halves").arg(large.halves).toUtf8();
+        bench::goal(day.constData(), QStringLiteral("%1 s").arg(large.program.seconds, 0, 'f', 2), "<= 3 s",
+                    large.program.seconds <= 3);
+        bench::goal("  same, peak memory", QStringLiteral("%1 MB").arg(large.program.peakMegabytes, 0, 'f', 1),
+                    "<= 150 MB", large.program.peakMegabytes <= 150);
     }
     return 0;
 }

@@ -202,10 +202,13 @@ int main(int argc, char** argv) {
         std::printf("R08 version 7, large demo day (%d chambers), best of %d runs\n",
                     int(generated.record->master().rows.size()), kRuns);
         std::printf("  data alone                 %8.3f s\n", data);
-        std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation; goal <= 0.1)\n",
-                    firstPage, firstPage / whole);
-        std::printf("  Visualiza to last page     %8.3f s   (%.2f x data; goal <= 1.25)\n", whole,
-                    whole / data);
+        std::printf("  Visualiza to first page    %8.3f s   (%.2f x whole generation)\n", firstPage,
+                    firstPage / whole);
+        std::printf("  Visualiza to last page     %8.3f s   (%.2f x data)\n", whole, whole / data);
+        bench::goal("Large day, whole generation / its data", QString::number(whole / data, 'f', 2), "<= 1.25",
+                    whole / data <= 1.25);
+        bench::goal("Large day, preview's first page / whole", QString::number(firstPage / whole, 'f', 2),
+                    "<= 0.1", firstPage / whole <= 0.1);
         if (program.exitCode != 0) {
             std::printf("  r08-report                 failed with exit code %d\n", program.exitCode);
         } else {

@@ -472,6 +472,11 @@ void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
     }
     block.breaks = breakPoints(strict, extents, block.height);
     block.fallbackBreaks.clear();
+    // Without inner points kept for a last resort the loose breaks are the strict ones
+    // (a list's row, most blocks): nothing to fall back on.
+    if (std::equal(strict.begin(), strict.end(), loose.begin(), loose.end())) {
+        return;
+    }
     for (double b : breakPoints(loose, extents, block.height)) {
         if (std::none_of(block.breaks.begin(), block.breaks.end(),
                          [b](double strictBreak) { return std::abs(strictBreak - b) <= kEps; })) {

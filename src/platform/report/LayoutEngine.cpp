@@ -317,6 +317,9 @@ void LayoutEngine::closePage(int page) {
         }
         moveTo(current);
     }
+    // Its items were given room for the fullest page: a finished page keeps only what it holds
+    // (a large day's pages are most of what a generation keeps).
+    m_document->page(page).items.shrink_to_fit();
     m_completed = page + 1;
 }
 

@@ -24,8 +24,10 @@ MemoryPipeline::MemoryPipeline(QStringList fields, std::vector<QList<QVariant>> 
 void MemoryPipeline::setData(QStringList fields, std::vector<QList<QVariant>> rows) {
     m_fields = std::move(fields);
     m_index.clear();
+    // Keyed as written too: items name their fields as the data does, found without lowering.
     for (int i = 0; i < m_fields.size(); ++i) {
         m_index.insert(m_fields.at(i).toLower(), i);
+        m_index.insert(m_fields.at(i), i);
     }
     setRows(std::move(rows));
 }
@@ -36,6 +38,9 @@ void MemoryPipeline::setRows(std::vector<QList<QVariant>> rows) {
 }
 
 int MemoryPipeline::fieldIndex(const QString& name) const {
+    if (const auto it = m_index.constFind(name); it != m_index.constEnd()) {
+        return *it;
+    }
     const auto it = m_index.constFind(name.toLower());
     return it == m_index.constEnd() ? -1 : *it;
 }

@@ -60,7 +60,7 @@ public:
 
 private:
     QStringList m_fields;
-    QHash<QString, int> m_index;  // lower-case name to position
+    QHash<QString, int> m_index;  // name, lower-case and as written, to position
     std::vector<QList<QVariant>> m_rows;
     int m_row = 0;
 };

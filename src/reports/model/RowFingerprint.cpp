@@ -1,8 +1,13 @@
 #include "RowFingerprint.h"
 
+#include <charconv>
+#include <stdexcept>
 #include <vector>
 
+#include <QCryptographicHash>
 #include <QDateTime>
+
+#include <openssl/evp.h>
 
 namespace r08 {
 
@@ -15,7 +20,9 @@ constexpr char kGroup = '\x1d';
 
 // A value with its type, appended to a row's bytes.
 void appendCanonical(QByteArray& out, const QVariant& value) {
-    out += QByteArray::number(value.metaType().id());
+    char type[16];
+    const auto end = std::to_chars(type, type + sizeof type, value.metaType().id()).ptr;
+    out.append(type, end - type);
     out += ':';
     if (value.isNull()) {
         out += "null";
@@ -43,7 +50,40 @@ void appendCanonical(QByteArray& out, const QVariant& value) {
 
 }  // namespace
 
-RowFingerprint::RowFingerprint(const QStringList& leftOut) {
+class RowFingerprint::Sha256 {
+public:
+    Sha256() : m_context(EVP_MD_CTX_new()) {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1) {
+            throw std::runtime_error("SHA-256 unavailable");
+        }
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(QByteArrayView bytes) { EVP_DigestUpdate(m_context, bytes.data(), size_t(bytes.size())); }
+
+    // The digest of what was added so far; more may be added after.
+    QByteArray result() const {
+        EVP_MD_CTX* copy = EVP_MD_CTX_new();
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        const bool done = copy && EVP_MD_CTX_copy_ex(copy, m_context) == 1 &&
+                          EVP_DigestFinal_ex(copy, digest, &size) == 1;
+        EVP_MD_CTX_free(copy);
+        if (!done) {
+            throw std::runtime_error("SHA-256 unavailable");
+        }
+        return QByteArray(reinterpret_cast<const char*>(digest), int(size));
+    }
+
+private:
+    EVP_MD_CTX* m_context;
+};
+
+RowFingerprint::~RowFingerprint() = default;
+
+RowFingerprint::RowFingerprint(const QStringList& leftOut) : m_hash(std::make_unique<Sha256>()) {
     for (const QString& name : leftOut) {
         m_leftOut.insert(name.toUpper());
     }
@@ -56,10 +96,10 @@ QList<int> RowFingerprint::startDataset(const DatasetRows& dataset) {
             counted.append(f);
         }
     }
-    m_hash.addData(QByteArrayView(&kGroup, 1));
+    m_hash->addData(QByteArrayView(&kGroup, 1));
     for (int f : counted) {
-        m_hash.addData(dataset.fields.at(f).toUtf8());
-        m_hash.addData(QByteArrayView(&kUnit, 1));
+        m_hash->addData(dataset.fields.at(f).toUtf8());
+        m_hash->addData(QByteArrayView(&kUnit, 1));
     }
     return counted;
 }
@@ -84,25 +124,25 @@ void RowFingerprint::add(const DatasetRows& dataset, std::initializer_list<RowFi
     for (const QVariantList& row : dataset.rows) {
         for (size_t f = 0; f < needed.size(); ++f) {
             if (needed[f]) {
-                cells[f].clear();
+                cells[f].truncate(0);  // keeps its capacity, unlike clear()
                 appendCanonical(cells[f], row.at(qsizetype(f)));
             }
         }
         size_t p = 0;
         for (RowFingerprint* print : prints) {
-            bytes.clear();
+            bytes.truncate(0);
             bytes += kRecord;
             for (int f : counted[p++]) {
                 bytes += cells[size_t(f)];
                 bytes += kUnit;
             }
-            print->m_hash.addData(bytes);
+            print->m_hash->addData(bytes);
         }
     }
 }
 
 QString RowFingerprint::hex() const {
-    return QString::fromLatin1(m_hash.result().toHex());
+    return QString::fromLatin1(m_hash->result().toHex());
 }
 
 }  // namespace r08

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 
-#include <QCryptographicHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +20,9 @@ namespace r08 {
 class RowFingerprint {
 public:
     explicit RowFingerprint(const QStringList& leftOut = {});
+    ~RowFingerprint();
+    RowFingerprint(const RowFingerprint&) = delete;
+    RowFingerprint& operator=(const RowFingerprint&) = delete;
     void add(const DatasetRows& dataset);
     // The same rows added to several digests, each value written once.
     static void add(const DatasetRows& dataset, std::initializer_list<RowFingerprint*> prints);
@@ -31,7 +34,9 @@ private:
     QList<int> startDataset(const DatasetRows& dataset);
 
     QSet<QString> m_leftOut;  // upper case
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+    // The running SHA-256, OpenSSL's: a large day's rows are hashed at several times Qt's speed.
+    class Sha256;
+    std::unique_ptr<Sha256> m_hash;
 };
 
 }  // namespace r08
