@@ -929,4 +929,28 @@ TEST(TextMeasureTest, AVeryLongListIsAsWideAsItsPartsAndWrapsOnlyAsFarAsShown) {
               measure.wrap(FontStyle(), codes.mid(0, 300).join(QStringLiteral(", ")), 100).mid(0, 3));
 }
 
+// Numbers, most of a large day's distinct texts, are measured without shaping them where the
+// font's digits allow it: the widths are the shaped ones to the last bit, in fonts of other sizes,
+// weights and digit shapes, and where a long number is measured in pieces.
+TEST(TextMeasureTest, NumbersAreAsWideAsShaped) {
+    FontStyle serif;
+    serif.family = QStringLiteral("DejaVu Serif");
+    const FontStyle fonts[] = {FontStyle().withSize(7), FontStyle().withBold(), serif,
+                               FontStyle{QStringLiteral("Courier New"), 9, false, true, false}};
+    const QString numbers[] = {QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("1234567890"),
+                               QStringLiteral("000000000000000"), QString(3000, u'7')};
+    for (const FontStyle& font : fonts) {
+        TextMeasure measure;
+        const QFontMetricsF shaped(toQFont(font));
+        for (const QString& number : numbers) {
+            double expected = 0;
+            for (qsizetype i = 0; i < number.size(); i += 1024) {
+                expected += shaped.horizontalAdvance(number.mid(i, 1024));
+            }
+            EXPECT_EQ(measure.width(font, number), expected * (1 / kTextUnitsPerMm))
+                << qPrintable(font.family) << " " << number.size() << " digits";
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "TextMeasure.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace report {
 
@@ -44,6 +45,10 @@ double advance(const QFontMetricsF& metrics, const QString& text) {
     }
     return sum;
 }
+
+bool isDigits(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
 }  // namespace
 
 struct TextMeasure::Entry {
@@ -52,10 +57,38 @@ struct TextMeasure::Entry {
         line.descent = metrics.descent() * kMmPerUnit;
         line.height = metrics.lineSpacing() * kMmPerUnit;
     }
+
+    // The one advance of every digit when the font's digits all advance alike and no two of
+    // them kern: then a number measures as its length times it, exactly as shaped, without
+    // shaping (a large day's sequence numbers and ear tags are nearly all its distinct texts).
+    // None when the font's digits are not so; found when first asked for.
+    std::optional<double> digitAdvance() {
+        if (!digitsKnown) {
+            digitsKnown = true;
+            const double one = metrics.horizontalAdvance(QStringLiteral("0"));
+            bool alike = true;
+            for (char16_t a = u'0'; a <= u'9' && alike; ++a) {
+                alike = metrics.horizontalAdvance(QString(QChar(a))) == one;
+                for (char16_t b = u'0'; b <= u'9' && alike; ++b) {
+                    const QChar pair[] = {QChar(a), QChar(b)};
+                    alike = metrics.horizontalAdvance(QString(pair, 2)) == 2 * one;
+                }
+            }
+            if (alike) {
+                digit = one;
+            }
+        }
+        return digit;
+    }
+
     FontStyle style;
     QFontMetricsF metrics;
     LineMetrics line;
     QHash<QString, double> widths;
+
+private:
+    bool digitsKnown = false;
+    std::optional<double> digit;
 };
 
 TextMeasure::TextMeasure() {
@@ -85,6 +118,11 @@ double TextMeasure::width(const FontStyle& font, const QString& text) {
         return 0;
     }
     Entry& e = entry(font);
+    if (text.size() <= kMeasuredWhole && isDigits(text)) {
+        if (const std::optional<double> digit = e.digitAdvance()) {
+            return double(text.size()) * *digit * kMmPerUnit;
+        }
+    }
     const auto it = e.widths.constFind(text);
     if (it != e.widths.constEnd()) {
         return *it;
