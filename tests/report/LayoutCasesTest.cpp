@@ -930,15 +930,17 @@ TEST(TextMeasureTest, AVeryLongListIsAsWideAsItsPartsAndWrapsOnlyAsFarAsShown) {
 }
 
 // Numbers, most of a large day's distinct texts, are measured without shaping them where the
-// font's digits allow it: the widths are the shaped ones to the last bit, in fonts of other sizes,
-// weights and digit shapes, and where a long number is measured in pieces.
+// font's digits allow it: the widths are the shaped ones to the last bit, kerned runs of ones
+// included, in fonts of other sizes, weights and digit shapes, and where a long number is
+// measured in pieces.
 TEST(TextMeasureTest, NumbersAreAsWideAsShaped) {
     FontStyle serif;
     serif.family = QStringLiteral("DejaVu Serif");
     const FontStyle fonts[] = {FontStyle().withSize(7), FontStyle().withBold(), serif,
                                FontStyle{QStringLiteral("Courier New"), 9, false, true, false}};
-    const QString numbers[] = {QStringLiteral("0"), QStringLiteral("11"), QStringLiteral("1234567890"),
-                               QStringLiteral("000000000000000"), QString(3000, u'7')};
+    const QString numbers[] = {QStringLiteral("0"),    QStringLiteral("11"),         QStringLiteral("1111"),
+                               QStringLiteral("2111"), QStringLiteral("1234567890"), QStringLiteral("000000000000000"),
+                               QString(3000, u'7')};
     for (const FontStyle& font : fonts) {
         TextMeasure measure;
         const QFontMetricsF shaped(toQFont(font));

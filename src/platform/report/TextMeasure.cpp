@@ -1,7 +1,8 @@
 #include "TextMeasure.h"
 
 #include <algorithm>
-#include <optional>
+#include <initializer_list>
+#include <tuple>
 
 namespace report {
 
@@ -58,27 +59,28 @@ struct TextMeasure::Entry {
         line.height = metrics.lineSpacing() * kMmPerUnit;
     }
 
-    // The one advance of every digit when the font's digits all advance alike and no two of
-    // them kern: then a number measures as its length times it, exactly as shaped, without
-    // shaping (a large day's sequence numbers and ear tags are nearly all its distinct texts).
-    // None when the font's digits are not so; found when first asked for.
-    std::optional<double> digitAdvance() {
-        if (!digitsKnown) {
-            digitsKnown = true;
-            const double one = metrics.horizontalAdvance(QStringLiteral("0"));
-            bool alike = true;
-            for (char16_t a = u'0'; a <= u'9' && alike; ++a) {
-                alike = metrics.horizontalAdvance(QString(QChar(a))) == one;
-                for (char16_t b = u'0'; b <= u'9' && alike; ++b) {
-                    const QChar pair[] = {QChar(a), QChar(b)};
-                    alike = metrics.horizontalAdvance(QString(pair, 2)) == 2 * one;
-                }
-            }
-            if (alike) {
-                digit = one;
+    // A number's width from its digits' advances and the kerning of each two side by side, as
+    // shaping gives it to the last bit, without shaping it (a large day's sequence numbers and ear
+    // tags are nearly all its distinct texts). Learnt from the font when first asked for, and
+    // only where every run of three digits that kerns measures so too; false otherwise.
+    bool numberWidth(const QString& digits, double* width) {
+        if (!digitsLearnt) {
+            digitsLearnt = true;
+            digitsPairwise = learnDigits();
+        }
+        if (!digitsPairwise) {
+            return false;
+        }
+        double sum = 0;
+        for (qsizetype i = 0; i < digits.size(); ++i) {
+            const int d = digits.at(i).unicode() - u'0';
+            sum += digitAdvance[d];
+            if (i + 1 < digits.size()) {
+                sum += digitKerning[d][digits.at(i + 1).unicode() - u'0'];
             }
         }
-        return digit;
+        *width = sum;
+        return true;
     }
 
     FontStyle style;
@@ -87,8 +89,46 @@ struct TextMeasure::Entry {
     QHash<QString, double> widths;
 
 private:
-    bool digitsKnown = false;
-    std::optional<double> digit;
+    double shaped(std::initializer_list<int> digits) const {
+        QString text;
+        for (int d : digits) {
+            text += QChar(u'0' + d);
+        }
+        return metrics.horizontalAdvance(text);
+    }
+
+    bool learnDigits() {
+        for (int a = 0; a < 10; ++a) {
+            digitAdvance[a] = shaped({a});
+        }
+        for (int a = 0; a < 10; ++a) {
+            for (int b = 0; b < 10; ++b) {
+                digitKerning[a][b] = shaped({a, b}) - digitAdvance[a] - digitAdvance[b];
+            }
+        }
+        // Kerning that looked past a pair would show in the runs of three around a kerned pair.
+        for (int a = 0; a < 10; ++a) {
+            for (int b = 0; b < 10; ++b) {
+                if (digitKerning[a][b] == 0) {
+                    continue;
+                }
+                for (int c = 0; c < 10; ++c) {
+                    for (const auto& [x, y, z] : {std::tuple{a, b, c}, std::tuple{c, a, b}}) {
+                        if (shaped({x, y, z}) != digitAdvance[x] + digitAdvance[y] + digitAdvance[z] +
+                                                     digitKerning[x][y] + digitKerning[y][z]) {
+                            return false;
+                        }
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    bool digitsLearnt = false;
+    bool digitsPairwise = false;
+    double digitAdvance[10] = {};
+    double digitKerning[10][10] = {};
 };
 
 TextMeasure::TextMeasure() {
@@ -118,10 +158,8 @@ double TextMeasure::width(const FontStyle& font, const QString& text) {
         return 0;
     }
     Entry& e = entry(font);
-    if (text.size() <= kMeasuredWhole && isDigits(text)) {
-        if (const std::optional<double> digit = e.digitAdvance()) {
-            return double(text.size()) * *digit * kMmPerUnit;
-        }
+    if (double number = 0; text.size() <= kMeasuredWhole && isDigits(text) && e.numberWidth(text, &number)) {
+        return number * kMmPerUnit;
     }
     const auto it = e.widths.constFind(text);
     if (it != e.widths.constEnd()) {
