@@ -406,6 +406,8 @@ std::vector<double> breakPoints(const std::vector<std::vector<double>>& inner,
                                 const std::vector<std::pair<double, double>>& extents, double height) {
     std::vector<std::pair<double, double>> spans;
     std::vector<double> candidates;
+    spans.reserve(extents.size());
+    candidates.reserve(extents.size());
     for (size_t i = 0; i < extents.size(); ++i) {
         double start = extents[i].first;
         for (double b : inner[i]) {
@@ -448,6 +450,9 @@ void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
     std::vector<std::pair<double, double>> extents;
     std::vector<std::vector<double>> strict;
     std::vector<std::vector<double>> loose;
+    extents.reserve(placed.size());
+    strict.reserve(placed.size());
+    loose.reserve(placed.size());
     for (const Placed& p : placed) {
         if (!p.visible || isStretching(*p.item) || p.height <= kEps) {
             continue;

@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include <algorithm>
+
 namespace report {
 
 double itemTop(const DrawItem& item) {
@@ -50,14 +52,13 @@ void translate(DrawItem& item, double dx, double dy) {
 }
 
 int FontTable::indexOf(const FontStyle& font) {
-    const auto it = m_index.constFind(font);
-    if (it != m_index.constEnd()) {
-        return *it;
+    // A report uses a handful of fonts: comparing them beats hashing the one asked for.
+    const auto it = std::find(m_fonts.begin(), m_fonts.end(), font);
+    if (it != m_fonts.end()) {
+        return int(it - m_fonts.begin());
     }
-    const int index = int(m_fonts.size());
     m_fonts.push_back(font);
-    m_index.insert(font, index);
-    return index;
+    return int(m_fonts.size()) - 1;
 }
 
 Page& Document::addPage() {

@@ -92,7 +92,6 @@ public:
 
 private:
     std::vector<FontStyle> m_fonts;
-    QHash<FontStyle, int> m_index;
 };
 
 // The laid-out report: pages of plain drawing items in millimetres from the

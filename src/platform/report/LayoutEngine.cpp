@@ -12,6 +12,7 @@ constexpr double kEps = 1e-6;
 
 BlockExtent extentOf(const Block& block) {
     BlockExtent extent{block.height, block.breaks, block.fallbackBreaks, {}};
+    extent.solid.reserve(block.items.size());
     for (const DrawItem& item : block.items) {
         if (std::holds_alternative<TextRun>(item) || std::holds_alternative<ImageItem>(item)) {
             extent.solid.emplace_back(itemTop(item), itemBottom(item));
