@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include <QHash>
-
 namespace report {
 
 namespace {
@@ -137,12 +135,10 @@ void BandLayout::measure(Placed& p) {
 Block BandLayout::layoutContainer(const std::vector<Item*>& items, double originX, double originY,
                                   double designHeight, bool dynamic, bool fit) {
     std::vector<Placed> placed(items.size());
-    QHash<const Item*, size_t> index;
     for (size_t i = 0; i < items.size(); ++i) {
         placed[i].item = items[i];
         placed[i].designTop = items[i]->rect().top() - originY;
         placed[i].designBottom = placed[i].designTop + items[i]->rect().height();
-        index.insert(items[i], i);
     }
     std::vector<size_t> order(items.size());
     std::iota(order.begin(), order.end(), size_t(0));
@@ -155,9 +151,10 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
         Item& item = *p.item;
         p.top = p.designTop;
         if (Item* anchor = item.shiftRelativeTo()) {
-            const auto it = index.constFind(anchor);
-            if (it != index.constEnd() && done[*it]) {
-                const Placed& a = placed[*it];
+            // A band holds a few dozen items at most: looked for in place, with no index built per printing.
+            const auto it = std::find(items.begin(), items.end(), anchor);
+            if (it != items.end() && done[size_t(it - items.begin())]) {
+                const Placed& a = placed[size_t(it - items.begin())];
                 p.top = a.bottom() + (p.designTop - a.designBottom);
             }
         }
