@@ -35,6 +35,7 @@ struct BandLayout::Placed {
     double height = 0;
     QStringList lines;        // text items
     double lineHeight = 0;    // text items
+    double wholeWidth = -1;   // a text that fits whole on one line: its width, measured once
     bool linesSplit = false;  // memo lines are break points
     Block content;            // regions and stretching subreports
     double bottom() const { return top + height; }
@@ -85,6 +86,12 @@ void BandLayout::measure(Placed& p) {
             p.lineHeight = m_measure.line(text.font()).height;
             if (text.late() != LateText::None) {
                 p.lines = QStringList{QString()};
+            } else if (const std::optional<double> whole =
+                           text.wordWrap() || text.wrapToFit()
+                               ? m_measure.fitsWhole(text.font(), value, item.rect().width())
+                               : std::nullopt) {
+                p.lines = QStringList{value};
+                p.wholeWidth = *whole;
             } else if (text.wordWrap() || text.wrapToFit()) {
                 p.lines = m_measure.wrap(text.font(), value, item.rect().width(), text.maxLines());
                 if (text.maxLines() > 0 && p.lines.size() > text.maxLines()) {
@@ -287,7 +294,7 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
         run.text = line;
         double dx = 0;
         if (late == LateText::None && !line.isEmpty()) {
-            const double lw = m_measure.width(text.font(), line);
+            const double lw = p.wholeWidth >= 0 ? p.wholeWidth : m_measure.width(text.font(), line);
             if (align & Qt::AlignRight) {
                 dx = w - lw;
             } else if (align & Qt::AlignHCenter) {

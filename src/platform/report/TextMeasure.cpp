@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 
 namespace report {
@@ -173,16 +174,23 @@ double TextMeasure::width(const FontStyle& font, const QString& text) {
     return w;
 }
 
+std::optional<double> TextMeasure::fitsWhole(const FontStyle& font, const QString& text, double width) {
+    // A blank at either end is left to wrapping, which keeps or drops it.
+    if (text.isEmpty() || text.startsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(' ')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        return std::nullopt;
+    }
+    const double w = this->width(font, text);
+    return w <= width ? std::optional<double>(w) : std::nullopt;
+}
+
 QStringList TextMeasure::wrap(const FontStyle& font, const QString& text, double width, qsizetype maxLines) {
     const auto enough = [&](const QStringList& lines) { return maxLines > 0 && lines.size() > maxLines; };
     QStringList lines;
     if (text.isEmpty()) {
         return lines;
     }
-    // Most cells hold one line that fits: measured whole, it needs no breaking into words
-    // (a blank at either end is left to the rule below, which keeps or drops it).
-    if (!text.startsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')) &&
-        !text.contains(QLatin1Char('\r')) && this->width(font, text) <= width) {
+    if (fitsWhole(font, text, width)) {
         return QStringList{text};
     }
     QString normalized = text;

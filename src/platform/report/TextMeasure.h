@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -30,6 +31,9 @@ public:
 
     const LineMetrics& line(const FontStyle& font);
     double width(const FontStyle& font, const QString& text);
+    // Most cells hold one line that fits: its width when the text is one line no wider than
+    // width (no line break, no blank at either end), measured whole; then it needs no wrapping.
+    std::optional<double> fitsWhole(const FontStyle& font, const QString& text, double width);
     // Breaks text into lines no wider than width: at blanks where possible; a
     // word alone wider than the line after its commas (a list of codes), and
     // inside a piece only where the piece alone is wider; line breaks in the text
