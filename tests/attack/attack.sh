@@ -75,7 +75,7 @@ n=0; cores=0; withpw=0; for sig in SEGV ABRT SEGV ABRT; do d=$W/c$n; mkdir -p $d
   exec 3<$d/out.pdf; kill -$sig $pid; wait $pid 2>/dev/null; exec 3<&-; n=$((n+1))
   for f in $d/core*; do [ -e "$f" ] && cores=$((cores+1)) && grep -qa -- "$pw" "$f" && withpw=$((withpw+1)); done; done
 say "SIGSEGV/SIGABRT while the password is held, core limit unlimited" $n "core files $cores, with the password $withpw"
-say "/proc/PID/environ polled from the start, the program alone (as before the command took the secrets)" 20 "$($PY "$ROOT/tests/attack/environ_poll.py" "$C" 20 "$(dirname "$R")/../lib/r08/r08-report")"
+say "/proc/PID/environ polled from the start, the program alone (as before the command took the secrets)" 20 "$($PY "$ROOT/tests/attack/environ_poll.py" "$C" 20 "$(dirname "$R")/../lib/r08/r08-report-program")"
 say "/proc/PID/environ polled from the start" 20 "$($PY "$ROOT/tests/attack/environ_poll.py" "$C" 20 "$R")"
 shown=0
 run --linha 1 --data $day --saida $W/pw.pdf 2>$W/pw.err & pid=$!; ps -ww -o args= -p $pid >$W/ps.txt 2>/dev/null; wait $pid

@@ -266,7 +266,7 @@ TEST(SecretsTest, NoLibraryCodeSeesTheConnectionTextInTheEnvironment) {
     EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
     EXPECT_EQ(contentOf(seen),
               "bin/r08-report dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente apagado=sim\n"
-              "r08/r08-report dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente apagado=nao\n");
+              "r08/r08-report-program dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente apagado=nao\n");
 }
 
 // What runs before the command takes the secrets is the loading of the C library alone.
