@@ -4,11 +4,12 @@ namespace report {
 
 // The deflate level a PDF's pages, fonts and pictures are compressed at. Qt's
 // PDF engine asks zlib for its default (6) and has no setting of its own; on
-// the large demo day that compression was a third of the PDF's processor time.
-// Level 3 takes a third of that time for a file about a fifth larger (measured on
-// the day's 234 pages: 28 MB of page content to 1.8 MB at level 6 in 0.25 s,
-// to 2.2 MB at level 3 in 0.08 s, to 2.3 MB at level 1 in 0.08 s). Readers and
-// the archive's check see the same decoded pages whatever the level.
+// the large demo day (234 pages, 28 MB of page content) that compression was a
+// third of the PDF's processor time. Level 3 takes less than half of it (1.7 to
+// 0.8 billion instructions) for a file a fifth larger (1.96 to 2.37 MB). Of the
+// page content alone: levels 1 to 3 take 0.08 s (2.30, 2.25, 2.19 MB), 4 takes
+// 0.14 s (2.17 MB), 5 0.16 s (1.97 MB), 6 0.20 s (1.78 MB).
+// Readers and the archive's check see the same decoded pages whatever the level.
 inline constexpr int kPdfDeflateLevel = 3;
 
 // While it lives, a deflate stream the calling thread starts at zlib's default
