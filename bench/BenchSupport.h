@@ -66,6 +66,24 @@ BEGIN
 END $f$ LANGUAGE plpgsql;
 )SQL";
 
+// The least any generation must read: the day's carcasses of the line with their
+// lots and purchase orders, each band of a carcass once, and the two per-half
+// routines (destination and status, anomalies) called once per half.
+// Its parameters: $1 the line, $2 the day.
+inline const char* const kDataFloor =
+    "SELECT R.ID_REGISTRO_ABATE, B.BANDA, DC.DESTINOS, AC.ANOMALIAS\n"
+    "  FROM ZANTO_PEC.REGISTRO_ABATE R\n"
+    "  JOIN ZANTO_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = R.ID_LOTE_ABATE\n"
+    "  JOIN ZANTO_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = L.ID_ORDEM_COMPRA_GADO\n"
+    "  LEFT JOIN ZANTO_PEC.PARAMETROS PR ON PR.CODIGO_EMPRESA = OC.CODIGO_EMPRESA\n"
+    "  CROSS JOIN LATERAL (SELECT CASE WHEN COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1"
+    " THEN 'A' ELSE 'AB' END AS BANDA\n"
+    "                       UNION ALL SELECT 'B' WHERE COALESCE(PR.UTILIZA_DESCLASSIFICACAO_BANDA, 0) = 1) B\n"
+    "  CROSS JOIN LATERAL ZANTO_PEC.PKG_DESTINO_ABATE__CONCATENA_DESTINO_CAMARA_TAB(R.ID_REGISTRO_ABATE, B.BANDA) DC\n"
+    "  CROSS JOIN LATERAL ZANTO_PEC.PKG_HISTORICO_ANOMALIA__CONCATENA_ANOMALIAS_PONTO_CTRL_TAB("
+    "R.ID_REGISTRO_ABATE, 'CAM', 0, 0, B.BANDA) AC\n"
+    " WHERE OC.ID_LINHA_PRODUCAO = $1 AND R.DATA_ABATE = $2";
+
 // Qt's messages, each distinct one once: an offscreen window repeats its
 // platform warnings for every window shown.
 inline void printEachMessageOnce() {

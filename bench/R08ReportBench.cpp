@@ -19,10 +19,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "Connection.h"
@@ -139,6 +142,90 @@ double dataSeconds(R08Datasets& d, const r08::Screen& tela) {
     r08::R08Report::gravarLegendas(d.Q_Relatorio.connection(), d.cds_Resumo);
     d.abrirLegendas();
     return t.nsecsElapsed() / 1e9;
+}
+
+// The PDF's own goals, from paired runs in one sitting (medians of kPairedRuns): r08-report
+// writing the large day's PDF against the data floor (one statement over the day's halves
+// calling the two per-half routines, run by psql with its own connection), and the processor
+// time the PDF adds to the same run with --fingerprint (data and layout, no PDF).
+constexpr int kPairedRuns = 5;
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The floor's statement with the large day's line and date, after the session's own setup.
+double dataFloorSeconds() {
+    const bench::Server server = bench::Server::fromEnvironment();
+    QProcess psql;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PGPASSWORD"), env("R08_DB_PASSWORD"));
+    psql.setProcessEnvironment(e);
+    psql.setStandardOutputFile(QProcess::nullDevice());
+    const QString statement =
+        QStringLiteral("SET ROLE zanto_user; SELECT zanto.set_nls_parameters(); SELECT zanto.pkg_zanto__set_empresa(1);"
+                       "PREPARE piso(NUMERIC, DATE) AS %1; EXECUTE piso(1, '%2');")
+            .arg(QString::fromUtf8(bench::kDataFloor), kLargeDay.toString(Qt::ISODate));
+    QElapsedTimer t;
+    t.start();
+    psql.start(server.pgBin + QStringLiteral("/psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), server.socket, QStringLiteral("-p"), server.port, QStringLiteral("-U"),
+                env("R08_DB_LOGIN"), QStringLiteral("-d"), env("R08_PLANT_DB"), QStringLiteral("-c"), statement});
+    psql.waitForFinished(-1);
+    if (psql.exitStatus() != QProcess::NormalExit || psql.exitCode() != 0) {
+        bench::die(QStringLiteral("the data floor failed: %1").arg(QString::fromLocal8Bit(psql.readAllStandardError())));
+    }
+    return t.nsecsElapsed() / 1e9;
+}
+
+void printPdfGoals(const QByteArray& connection) {
+    const QString output = QDir::temp().filePath(QStringLiteral("r08-bench-pdf-goals.pdf"));
+    const QStringList day = {QStringLiteral("--conexao"), QStringLiteral("-"), QStringLiteral("--linha"),
+                             QStringLiteral("1"), QStringLiteral("--data"),
+                             kLargeDay.toString(QStringLiteral("dd/MM/yyyy"))};
+    std::vector<double> pdfWall, pdfCpu, fingerprintCpu, floor;
+    for (int run = 0; run < kPairedRuns; ++run) {
+        double cpu = childrenCpuSeconds();
+        const bench::ChildRun pdf =
+            bench::runReportProgram(day + QStringList{QStringLiteral("--saida"), output}, connection);
+        pdfCpu.push_back(childrenCpuSeconds() - cpu);
+        pdfWall.push_back(pdf.seconds);
+        // The fingerprint goes to the child's standard output, this one's: not printed here.
+        std::fflush(stdout);
+        const int shown = dup(STDOUT_FILENO);
+        const int discarded = open("/dev/null", O_WRONLY);
+        dup2(discarded, STDOUT_FILENO);
+        cpu = childrenCpuSeconds();
+        const bench::ChildRun fingerprint =
+            bench::runReportProgram(day + QStringList{QStringLiteral("--fingerprint")}, connection);
+        fingerprintCpu.push_back(childrenCpuSeconds() - cpu);
+        dup2(shown, STDOUT_FILENO);
+        close(shown);
+        close(discarded);
+        if (pdf.exitCode != 0 || fingerprint.exitCode != 0) {
+            bench::die(QStringLiteral("r08-report failed with exit codes %1 (PDF) and %2 (--fingerprint)")
+                           .arg(pdf.exitCode)
+                           .arg(fingerprint.exitCode));
+        }
+        floor.push_back(dataFloorSeconds());
+    }
+    QFile::remove(output);
+    const double pdfPart = median(pdfCpu) - median(fingerprintCpu);
+    std::printf("  the PDF, medians of %d paired runs of r08-report: to a PDF %.3f s (%.3f s of processor), "
+                "--fingerprint %.3f s of processor; data floor %.3f s\n",
+                kPairedRuns, median(pdfWall), median(pdfCpu), median(fingerprintCpu), median(floor));
+    std::printf("  r08-report to PDF / data floor                 %6.2f   (goal <= 3)\n", median(pdfWall) / median(floor));
+    std::printf("  PDF part's processor time / --fingerprint run  %6.2f   (goal <= 0.5)\n",
+                pdfPart / median(fingerprintCpu));
 }
 
 }  // namespace
@@ -262,6 +349,7 @@ int main(int argc, char** argv) {
             "%d printed, %lld not)\n",
             reconciliation, reconciliation / data, conciliacao.carcacas, conciliacao.esperadas,
             conciliacao.impressas, static_cast<long long>(conciliacao.naoImpressas.size()));
+        printPdfGoals(connection);
     }
     return 0;
 }

@@ -36,6 +36,7 @@ expect() { # PACKAGE MODE PATH-REGEX
   grep -Eq "^$1 $2 .* \./$3( |$)" "$work/contents.txt" || fail "no $3 with mode $2 in $1"
 }
 expect r08-report '-rwxr-xr-x' 'usr/bin/r08-report'
+expect r08-report '-rwxr-xr-x' 'usr/lib/r08/r08-report-program'
 expect r08-report '-rw-r--r--' 'usr/share/r08/r08_objetos\.sql'
 expect r08-report '-rw-r--r--' 'usr/share/doc/r08-report/README\.Debian'
 expect r08-report '-rw-r--r--' 'usr/share/man/man1/r08-report\.1\.gz'
@@ -57,7 +58,7 @@ for package in r08-report r08-module r08-module-dev; do
 done
 # Nothing of the build's own (tests, benchmarks, examples, the stand-in host, static parts), nothing
 # in the dynamic loader's public folders.
-stray=$(awk '$2 !~ /^d/ { print $1, $7 }' "$work/contents.txt" | grep -Ev '^r08-report \./(usr/(bin/r08-report|share/(r08|doc/r08-report|man/(pt_BR/)?man1|bash-completion/completions)/.*|lib/(systemd/system/r08-arquivo.*|sysusers\.d/r08-report\.conf|tmpfiles\.d/r08-report\.conf|r08/arquivo-(noturno|falhou)))|etc/default/r08-arquivo)$' |
+stray=$(awk '$2 !~ /^d/ { print $1, $7 }' "$work/contents.txt" | grep -Ev '^r08-report \./(usr/(bin/r08-report|share/(r08|doc/r08-report|man/(pt_BR/)?man1|bash-completion/completions)/.*|lib/(systemd/system/r08-arquivo.*|sysusers\.d/r08-report\.conf|tmpfiles\.d/r08-report\.conf|r08/(r08-report-program|arquivo-(noturno|falhou))))|etc/default/r08-arquivo)$' |
   grep -Ev '^r08-module \./usr/(lib/[a-z0-9_]+-linux-gnu/r08/libr08module\.so|share/doc/r08-module/.*)$' |
   grep -Ev '^r08-module-dev \./usr/(include/r08module\.h|share/doc/r08-module-dev/.*)$')
 [ -z "$stray" ] || fail "files that do not belong in the packages: $stray"
@@ -68,11 +69,15 @@ grep -q 'etc/r08/' "$work/contents.txt" && fail "the package ships a credential"
 section "the packaged r08-report, from an extracted tree"
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/root"; done
 report_deb=$(ls "$work"/out/r08-report_*.deb)
-# Self-contained: the module's parts are inside r08-report, the rest is Qt from the system.
-if ldd "$work/root/usr/bin/r08-report" | grep -q 'not found'; then
-  fail "r08-report needs a library outside the package's dependencies"
-fi
-file "$work/root/usr/bin/r08-report" | grep -q 'not stripped' && fail "r08-report is not stripped"
+# Self-contained: the module's parts are inside r08-report's program, the rest is Qt from the
+# system; the command the user starts needs the C library only.
+for binary in usr/bin/r08-report usr/lib/r08/r08-report-program; do
+  if ldd "$work/root/$binary" | grep -q 'not found'; then
+    fail "$binary needs a library outside the package's dependencies"
+  fi
+  file "$work/root/$binary" | grep -q 'not stripped' && fail "$binary is not stripped"
+done
+[ "$(readelf -d "$work/root/usr/bin/r08-report" | grep -c NEEDED)" = 1 ] || fail "r08-report needs more than the C library"
 QT_QPA_PLATFORM=offscreen "$work/root/usr/bin/r08-report" --help >"$work/help.txt" 2>&1 ||
   fail "r08-report --help exited $?"
 cat "$work/help.txt"

@@ -46,7 +46,8 @@ section "hardening-check"
 # Control flow integrity (-fcf-protection) is not among Debian 12's dpkg-buildflags.
 dpkg-deb -x "$check"/first/r08-report_*.deb "$work/extracted"
 dpkg-deb -x "$check"/first/r08-module_*.deb "$work/extracted"
-for binary in "$work"/extracted/usr/bin/r08-report "$work"/extracted/usr/lib/*/r08/libr08module.so; do
+for binary in "$work"/extracted/usr/bin/r08-report "$work"/extracted/usr/lib/r08/r08-report-program \
+  "$work"/extracted/usr/lib/*/r08/libr08module.so; do
   hardening-check --nofortify --nocfprotection "$binary" || fail "hardening-check: ${binary#"$work/extracted"}"
 done
 commands=$(grep -c '"command":' "$R08_PACKAGE_BUILD/compile_commands.json")

@@ -25,11 +25,13 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "GTestQt.h"
 #include "PdfText.h"
 #include "report/LayoutEngine.h"
 #include "report/PagePainter.h"
+#include "report/PdfCompression.h"
 #include "report/PdfExport.h"
 #include "report/PdfFinish.h"
 #include "report/PrinterOutput.h"
@@ -224,6 +226,43 @@ TEST_F(DevicesTest, PdfEmbedsFontSubsetsAndStoresTheLogoOnce) {
         QString::fromLatin1(bytes).contains(QRegularExpression(QStringLiteral("/FontName /[A-Z]{6}\\+"))));
     EXPECT_EQ(bytes.count("/Subtype /Image"), 1);
     EXPECT_LT(bytes.size() / s_doc->pageCount(), 30 * 1024);
+}
+
+// The level a zlib stream was compressed at, as its header tells it (RFC 1950's FLEVEL:
+// 0 fastest, 1 fast, 2 default, 3 best).
+int headerLevel(const QByteArray& stream) {
+    return quint8(stream.at(1)) >> 6;
+}
+
+int headerLevelOf(int level) {
+    return level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+}
+
+TEST_F(DevicesTest, PdfStreamsAreCompressedAtTheWritersLevelAndOtherStreamsAtZlibsDefault) {
+    QFile file(s_pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int flate = 0;
+    for (qsizetype at = bytes.indexOf("/FlateDecode"); at >= 0; at = bytes.indexOf("/FlateDecode", at + 1)) {
+        const qsizetype data = bytes.indexOf("stream\n", at) + 7;
+        ASSERT_GT(data, at);
+        EXPECT_EQ(headerLevel(bytes.mid(data, 2)), headerLevelOf(kPdfDeflateLevel)) << "at byte " << data;
+        ++flate;
+    }
+    EXPECT_GT(flate, s_doc->pageCount());  // the pages and the fonts
+
+    // The writer's level ended with it: a stream this thread starts now has zlib's default.
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+    QByteArray text(4096, 'a');
+    QByteArray out(8192, 0);
+    stream.next_in = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    deflateEnd(&stream);
+    EXPECT_EQ(headerLevel(out), headerLevelOf(6));  // zlib's default level
 }
 
 // A device with room for so many bytes, as a disk that fills up.

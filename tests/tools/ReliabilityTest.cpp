@@ -240,25 +240,47 @@ TEST(SecretsTest, ARunEndedBySigsegvLeavesNoCoreFile) {
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("core*")}, QDir::Files), QStringList());
 }
 
-// A library loaded before any other (LD_PRELOAD) looks at the process from its initialisation:
-// R08_CONEXAO is already gone from /proc/self/environ, the process not dumpable, its core limit 0.
+// A library loaded before any other (LD_PRELOAD) looks at both processes of the command from
+// their initialisation: in the command the user starts, R08_CONEXAO is already wiped; the program
+// that loads Qt never had it in its environment; both are not dumpable, their core limit 0.
 TEST(SecretsTest, NoLibraryCodeSeesTheConnectionTextInTheEnvironment) {
     r08fixture::loadDay();
     QTemporaryDir dir;
     const QString seen = dir.filePath(QStringLiteral("visto"));
+    const QString secret = dir.filePath(QStringLiteral("senha"));
+    QFile secretFile(secret);
+    ASSERT_TRUE(secretFile.open(QIODevice::WriteOnly));
+    secretFile.write(testdb::settings().password.toUtf8());
+    secretFile.close();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("R08_DB_PASSWORD"));
     environment.insert(QStringLiteral("R08_CONEXAO"), testdb::connectionText());
     environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(R08_ENVIRON_PROBE));
     environment.insert(QStringLiteral("R08_PROBE_OUT"), seen);
-    environment.insert(QStringLiteral("R08_PROBE_SECRET"), testdb::settings().password);
+    environment.insert(QStringLiteral("R08_PROBE_SECRET_FILE"), secret);
     QProcess report;
     report.setProcessEnvironment(environment);
     report.start(QStringLiteral(R08_REPORT_PROGRAM), kFixtureDay + QStringList{QStringLiteral("--fingerprint")});
     ASSERT_TRUE(report.waitForFinished(120000));
     // The variable taken that early is the one the run connected with.
     EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
-    EXPECT_EQ(contentOf(seen), "dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente\n");
+    EXPECT_EQ(contentOf(seen),
+              "bin/r08-report dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente apagado=sim\n"
+              "r08/r08-report-program dumpable=0 core=0 R08_CONEXAO=ausente senha=ausente apagado=nao\n");
+}
+
+// What runs before the command takes the secrets is the loading of the C library alone.
+TEST(SecretsTest, TheCommandTheUserStartsNeedsTheCLibraryOnly) {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(R08_REPORT_PROGRAM)});
+    ASSERT_TRUE(readelf.waitForFinished(60000));
+    const QString dynamic = QString::fromUtf8(readelf.readAllStandardOutput());
+    QStringList needed;
+    for (const QRegularExpressionMatch& m :
+         QRegularExpression(QStringLiteral("\\(NEEDED\\).*\\[(.*)\\]")).globalMatch(dynamic)) {
+        needed << m.captured(1);
+    }
+    EXPECT_EQ(needed, QStringList{QStringLiteral("libc.so.6")}) << dynamic.toStdString();
 }
 
 // --- a standby that lags --------------------------------------------------------------------

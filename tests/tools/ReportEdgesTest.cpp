@@ -89,6 +89,26 @@ INSTANTIATE_TEST_SUITE_P(Dates, DateOptionTest,
                                            DateCase{"29/02/2027", false}, DateCase{"14/12/２０２６", false},
                                            DateCase{"", false}));
 
+// --- whole numbers -------------------------------------------------------------------
+
+// Digits as typed, for every option that takes a number: nothing around them.
+TEST(NumberOptionTest, BlanksAndLineEndsAroundTheDigitsAreRefused) {
+    for (const char* option : {"--linha", "--copias", "--tarefas", "--versao"}) {
+        for (const char* text : {"1\n", " 1", "1 ", "1\t", "\n1"}) {
+            const QStringList arguments{QStringLiteral("r08-report"), QString::fromUtf8(option),
+                                        QString::fromUtf8(text), QStringLiteral("--fingerprint")};
+            QString help;
+            try {
+                r08report::ReportOptions::parse(arguments, &help);
+                ADD_FAILURE() << option << " accepted '" << text << "'";
+            } catch (const r08report::UsageError& e) {
+                EXPECT_TRUE(e.message().contains(QStringLiteral("não é um número inteiro"))) << e.what();
+                EXPECT_FALSE(e.message().contains(u'\n')) << e.what();
+            }
+        }
+    }
+}
+
 // --- refused before the database -----------------------------------------------------
 
 struct RefusedCase {

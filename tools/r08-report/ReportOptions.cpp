@@ -15,8 +15,9 @@ namespace {
 int wholeNumber(const QString& option, const QString& text) {
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (!ok) {
-        throw UsageError(QStringLiteral("--%1: '%2' não é um número inteiro").arg(option, text));
+    // As typed: Qt's reading skips blanks and line ends around the digits, as a date's does not.
+    if (!ok || text != text.trimmed()) {
+        throw UsageError(QStringLiteral("--%1: '%2' não é um número inteiro").arg(option, valores::legivel(text)));
     }
     return value;
 }

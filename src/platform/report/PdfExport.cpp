@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 
 #include "report/PagePainter.h"
+#include "report/PdfCompression.h"
 
 namespace report {
 
@@ -49,6 +50,8 @@ bool write(const Document& document, QPdfWriter& writer, const PdfPart& part = {
     if (writer.creator().isEmpty()) {
         writer.setCreator(QStringLiteral("R08"));
     }
+    // Pages are compressed as they are written, fonts at the end.
+    const DeflateLevelOnThisThread deflateLevel(kPdfDeflateLevel);
     QPainter painter;
     if (!painter.begin(&writer)) {
         return false;
