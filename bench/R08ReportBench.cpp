@@ -223,9 +223,12 @@ void printPdfGoals(const QByteArray& connection) {
     std::printf("  the PDF, medians of %d paired runs of r08-report: to a PDF %.3f s (%.3f s of processor), "
                 "--fingerprint %.3f s of processor; data floor %.3f s\n",
                 kPairedRuns, median(pdfWall), median(pdfCpu), median(fingerprintCpu), median(floor));
-    std::printf("  r08-report to PDF / data floor                 %6.2f   (goal <= 3)\n", median(pdfWall) / median(floor));
-    std::printf("  PDF part's processor time / --fingerprint run  %6.2f   (goal <= 0.5)\n",
-                pdfPart / median(fingerprintCpu));
+    const double ofFloor = median(pdfWall) / median(floor);
+    bench::goal("Large day, r08-report to PDF / data floor", QString::number(ofFloor, 'f', 2), "<= 3",
+                ofFloor <= 3);
+    const double ofFingerprint = pdfPart / median(fingerprintCpu);
+    bench::goal("  same, PDF part's processor time / --fingerprint run", QString::number(ofFingerprint, 'f', 2),
+                "<= 0.5", ofFingerprint <= 0.5);
 }
 
 }  // namespace
