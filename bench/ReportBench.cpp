@@ -172,9 +172,10 @@ void printGoals() {
     for (const auto& [rows, f] : layoutPaintFigures()) {
         const bool met = f.pagesPerSecond >= 500 || f.ratioToBare <= 0.6;
         const QByteArray pages = QStringLiteral("Sample report, %1 rows, layout and paint").arg(rows).toUtf8();
+        // One goal on two lines: each says the other may meet it.
         bench::goal(pages.constData(), QStringLiteral("%1 pages/s").arg(f.pagesPerSecond, 0, 'f', 0),
-                    ">= 500", met);
-        bench::goal("  same, / bare painting", QString::number(f.ratioToBare, 'f', 2), "<= 0.6", met);
+                    ">= 500, or", met);
+        bench::goal("  or same, / bare painting", QString::number(f.ratioToBare, 'f', 2), "<= 0.6", met);
     }
 }
 
