@@ -1,9 +1,10 @@
 #!/bin/bash
 # Tries against r08-report from outside, as an attacker on the plant's machine would: each kind of
 # try is run COUNT times and prints one line "try;count;outcome". Not part of ./run test (it
-# takes minutes, needs root for the link tests and starts the standby); run it through
-#   ./run exec tests/attack/attack.sh
-# on the demo plant database (the test environment ./run exec gives).
+# takes minutes, needs root for the link tests and starts the standby); run it, with what it needs
+# (valgrind, time, unzip) installed first, through
+#   ./run attack
+# on the demo plant database, in the environment the tests get.
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 R=${R08_REPORT:-$ROOT/build/bin/r08-report}
@@ -96,12 +97,12 @@ psql -X -q -t -A -h "$sock" -p "$port" -U "$R08_PG_ADMIN" postgres -c 'select pg
 say "standby with replay paused (fingerprint, --atraso-maximo 600, --verificar)" $n "exit 1 naming the pause in $refused; caught-up standby's fingerprint equals the primary's: $([ "$same" = "$reference" ] && echo yes || echo no)"
 
 # --- smaller -----------------------------------------------------------------------------------
-n=0; left=0; for i in $(seq 0 9); do t=$W/tmp$i; mkdir -p $t
-  TMPDIR=$t "$R" --conexao "$C" --linha 1 --data $day --saida $W/k.xlsx >/dev/null 2>&1 & pid=$!
-  sleep 0.$((20 + 5 * i)); kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null; n=$((n+1))
+n=0; left=0; landed=0; for i in $(seq 0 9); do t=$W/tmp$i; mkdir -p $t
+  TMPDIR=$t "$R" --conexao "$C" --linha 1 --data 15/12/2026 --saida $W/k.xlsx >/dev/null 2>&1 & pid=$!
+  sleep 0.$((20 + 5 * i)); kill -KILL $pid 2>/dev/null && landed=$((landed+1)); wait $pid 2>/dev/null; n=$((n+1))
   # Qt's empty runtime folder aside, nothing may stay.
   [ -n "$(find $t -type f)" ] && left=$((left+1)); done
-say "SIGKILL while the workbook is written" $n "a named file left in TMPDIR in $left"
+say "SIGKILL while the large day's workbook is written (at 0.20 to 0.65 s)" $n "killed before its end $landed; a file left in TMPDIR in $left"
 d=$W/lock; mkdir -p $d; run --pasta $d --de 01/12/2026 --ate 15/12/2026 --linha 1 >/dev/null 2>$W/a.err & a=$!
 sleep 0.5; run --pasta $d --de 01/12/2026 --ate 15/12/2026 --linha 1 >/dev/null 2>$W/b.err; rb=$?; wait $a; ra=$?
 say "two --pasta on one folder at once" 1 "first exit $ra, second exit $rb: $(head -1 $W/b.err)"
@@ -132,10 +133,11 @@ n=0; wrong=0; for i in $(seq 1 20); do n=$((n+1))
 say "the backend killed at a random moment of a run" $n "wrong outputs $wrong"
 pids=(); for i in $(seq 1 8); do run --linha 1 --data $day --fingerprint >$W/par$i 2>/dev/null & pids+=($!); done; wait "${pids[@]}"
 say "8 runs at once beside a lone run" 8 "differing from the lone run: $(for i in $(seq 1 8); do [ "$(cat $W/par$i)" = "$reference" ] || echo x; done | wc -l)"
-n=0; partial=0; for sig in KILL TERM HUP INT; do d=$W/sig$sig; mkdir -p $d; n=$((n+1))
-  run --pasta $d --de 01/12/2026 --ate 15/12/2026 --linha 1 >/dev/null 2>&1 & pid=$!; sleep 1.5; kill -$sig $pid; wait $pid 2>/dev/null
+n=0; partial=0; landed=0; for sig in KILL TERM HUP INT KILL TERM HUP INT; do d=$W/sig$sig$n; mkdir -p $d; n=$((n+1))
+  run --pasta $d --de 14/12/2026 --ate 15/12/2026 --linha 1 >/dev/null 2>&1 & pid=$!
+  sleep 0.$((2 + n)); kill -$sig $pid 2>/dev/null && landed=$((landed+1)); wait $pid 2>/dev/null
   for f in $d/R08-*.pdf; do [ -e "$f" ] && { qpdf --check "$f" >/dev/null 2>&1 || partial=$((partial+1)); }; done; done
-say "SIGKILL/TERM/HUP/INT during --pasta" $n "incomplete files under a final name: $partial"
+say "SIGKILL/TERM/HUP/INT during --pasta (at 0.3 to 1.0 s)" $n "killed before its end $landed; incomplete files under a final name: $partial"
 mkdir -p $W/full && mount -t tmpfs -o size=64k tmpfs $W/full && {
   run --linha 1 --data $day --saida $W/full/r.pdf >/dev/null 2>$W/full.err; rc=$?
   say "a full disk (64 KiB tmpfs)" 1 "exit $rc, file left: $(ls $W/full | wc -l), $(head -c 100 $W/full.err)"; umount $W/full; }
