@@ -19,6 +19,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,13 +209,22 @@ inline QByteArray connectionText(const QString& socket, const QString& port, con
 struct ChildRun {
     int exitCode = -1;
     double seconds = 0;
+    double cpuSeconds = 0;  // user and system
     double peakMegabytes = 0;
 };
 
+// What a rusage says of processor time, user and system, in seconds.
+inline double cpuSecondsOf(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Runs r08-report (beside this program) with the arguments, the connection text
 // on its standard input, and waits for it: wall time (to within the 20 ms it is
-// looked at) and its peak resident memory.
-inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray& connectionText) {
+// looked at), processor time and its peak resident memory. Its standard output is
+// this program's, or nothing when discarded.
+inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray& connectionText,
+                                 bool discardOutput = false) {
     const QByteArray program =
         (QCoreApplication::applicationDirPath() + QStringLiteral("/r08-report")).toLocal8Bit();
     std::vector<QByteArray> args{program};
@@ -236,6 +247,11 @@ inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray&
         dup2(input[0], STDIN_FILENO);
         close(input[0]);
         close(input[1]);
+        if (discardOutput) {
+            const int nothing = open("/dev/null", O_WRONLY);
+            dup2(nothing, STDOUT_FILENO);
+            close(nothing);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -247,7 +263,8 @@ inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray&
     ChildRun run;
     const QString status = QStringLiteral("/proc/%1/status").arg(pid);
     int exitStatus = 0;
-    while (waitpid(pid, &exitStatus, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(pid, &exitStatus, WNOHANG, &usage) == 0) {
         QFile file(status);
         if (file.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : file.readAll().split('\n')) {
@@ -259,6 +276,7 @@ inline ChildRun runReportProgram(const QStringList& arguments, const QByteArray&
         usleep(20000);
     }
     run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.cpuSeconds = cpuSecondsOf(usage);
     run.exitCode = written == connectionText.size() && WIFEXITED(exitStatus) ? WEXITSTATUS(exitStatus) : -1;
     return run;
 }

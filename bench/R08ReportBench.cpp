@@ -23,9 +23,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "Connection.h"
@@ -74,8 +72,7 @@ double saveSeconds(const r08::Result& generated, r08::Format format, QByteArray*
 double cpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return bench::cpuSecondsOf(usage);
 }
 
 double threadCpuSeconds() {
@@ -150,13 +147,6 @@ double dataSeconds(R08Datasets& d, const r08::Screen& tela) {
 // time the PDF adds to the same run with --fingerprint (data and layout, no PDF).
 constexpr int kPairedRuns = 5;
 
-double childrenCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -194,23 +184,14 @@ void printPdfGoals(const QByteArray& connection) {
                              kLargeDay.toString(QStringLiteral("dd/MM/yyyy"))};
     std::vector<double> pdfWall, pdfCpu, fingerprintCpu, floor;
     for (int run = 0; run < kPairedRuns; ++run) {
-        double cpu = childrenCpuSeconds();
         const bench::ChildRun pdf =
             bench::runReportProgram(day + QStringList{QStringLiteral("--saida"), output}, connection);
-        pdfCpu.push_back(childrenCpuSeconds() - cpu);
+        pdfCpu.push_back(pdf.cpuSeconds);
         pdfWall.push_back(pdf.seconds);
-        // The fingerprint goes to the child's standard output, this one's: not printed here.
-        std::fflush(stdout);
-        const int shown = dup(STDOUT_FILENO);
-        const int discarded = open("/dev/null", O_WRONLY);
-        dup2(discarded, STDOUT_FILENO);
-        cpu = childrenCpuSeconds();
+        // The fingerprint itself is not printed here.
         const bench::ChildRun fingerprint =
-            bench::runReportProgram(day + QStringList{QStringLiteral("--fingerprint")}, connection);
-        fingerprintCpu.push_back(childrenCpuSeconds() - cpu);
-        dup2(shown, STDOUT_FILENO);
-        close(shown);
-        close(discarded);
+            bench::runReportProgram(day + QStringList{QStringLiteral("--fingerprint")}, connection, true);
+        fingerprintCpu.push_back(fingerprint.cpuSeconds);
         if (pdf.exitCode != 0 || fingerprint.exitCode != 0) {
             bench::die(QStringLiteral("r08-report failed with exit codes %1 (PDF) and %2 (--fingerprint)")
                            .arg(pdf.exitCode)
