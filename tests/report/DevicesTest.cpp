@@ -3,6 +3,7 @@
 // once, and is finished (bookmarks) on its way to its device; the printer
 // honours page range and copies.
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <limits>
 
@@ -471,6 +472,115 @@ TEST_F(DevicesTest, PagesPaintedByManyWritersAtOnceReadAsOneWritersPages) {
         EXPECT_TRUE(many.sound);
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     }
+}
+
+// The pages written straight from the drawing items read as the pages Qt's PDF engine paints: every
+// word where the painter puts it (kerning, fallback fonts, cut and underlined texts included), the
+// same fonts embedded as named subsets, the logo once, the bookmarks and archival marks; and the
+// same document gives the same file whatever the threads that made its pages.
+TEST_F(DevicesTest, PagesWrittenFromTheDrawingItemsReadAsThePaintedPages) {
+    Document doc = *s_doc;
+    {
+        Page& page = doc.addPage();
+        const auto text = [&](const QString& t, double x, double y, FontStyle font = {}) {
+            TextRun run;
+            run.pos = QPointF(x, y);
+            run.ascent = 3;
+            run.height = 4;
+            run.text = t;
+            run.font = std::uint16_t(doc.fonts().indexOf(font));
+            run.boxLeft = float(x);
+            run.boxWidth = 200;
+            return run;
+        };
+        page.items.push_back(text(QStringLiteral("AVATAR Tô Wa, 11 kg → ✓ 日本"), 20, 20));
+        FontStyle underlined;
+        underlined.underline = true;
+        underlined.pointSize = 12;
+        page.items.push_back(text(QStringLiteral("Sublinhado"), 20, 40, underlined));
+        TextRun cut = text(QStringLiteral("Conformidade cortada na borda"), 20, 60);
+        cut.clip = true;
+        cut.boxWidth = 20;
+        page.items.push_back(cut);
+        page.items.push_back(text(QStringLiteral("Coluna\tdepois"), 20, 80, FontStyle().withBold()));
+        page.items.push_back(BoxItem{QRectF(15, 15, 120, 80), 0, 0xff0000ff, 0.3f});
+        page.items.push_back(BoxItem{QRectF(150, 15, 20, 10), 0xffffcc00, 0, 0});
+        page.items.push_back(LineItem{QPointF(15, 100), QPointF(135, 100), 0xff00aa00, 0.5f});
+    }
+    PdfMetadata metadata;
+    metadata.archival = true;
+    metadata.creator = QStringLiteral("DevicesTest");
+    metadata.created = QDateTime(QDate(2026, 12, 15), QTime(7, 30), QTimeZone::utc());
+    const auto save = [&](const QString& name, const std::function<bool(QIODevice*, QString*)>& write) {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QString error;
+        EXPECT_TRUE(write(&out, &error)) << error.toStdString();
+        QFile file(s_dir->filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(out.data());
+        return file.fileName();
+    };
+    const QString painted = save(QStringLiteral("pintado.pdf"), [&](QIODevice* out, QString* error) {
+        PdfMetadata qt = metadata;
+        qt.pageWriter = PdfPageWriter::PaintEngine;
+        return finishPdf([&](QIODevice* pages, const PdfPart& part) { return exportPdf(doc, pages, qt, part); },
+                         doc, qt, out, error);
+    });
+    std::vector<int> told;
+    const auto itemsPdf = [&](const QString& name) {
+        return save(name, [&](QIODevice* out, QString* error) {
+            return finishItemsPdf(doc, metadata, out, error, [&](int page) {
+                EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                told.push_back(page);
+            });
+        });
+    };
+    const QString written = itemsPdf(QStringLiteral("itens.pdf"));
+
+    const PdfReading qt = read(painted);
+    const PdfReading items = read(written);
+    EXPECT_TRUE(items.sound);
+    EXPECT_TRUE(items.archivalMarks);
+    EXPECT_TRUE(items.subsetsNamed);
+    EXPECT_EQ(items.pictures, 1);
+    EXPECT_EQ(items.bookmarks, qt.bookmarks);
+    QStringList fonts = items.fonts;
+    QStringList qtFonts = qt.fonts;
+    fonts.sort();
+    qtFonts.sort();
+    EXPECT_EQ(fonts, qtFonts);
+    EXPECT_TRUE(items.producer.trimmed().startsWith(QStringLiteral("R08, HarfBuzz"))) << items.producer.toStdString();
+    EXPECT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    const std::vector<pdftext::Word> qtWords = pdftext::words(painted);
+    const std::vector<pdftext::Word> itemWords = pdftext::words(written);
+    ASSERT_EQ(itemWords.size(), qtWords.size());
+    for (size_t i = 0; i < qtWords.size(); ++i) {
+        const pdftext::Word& a = itemWords[i];
+        const pdftext::Word& b = qtWords[i];
+        EXPECT_EQ(a.page, b.page);
+        EXPECT_EQ(a.text, b.text);
+        for (const auto& [mine, theirs] : {std::pair{a.xMin, b.xMin}, {a.xMax, b.xMax}, {a.yMin, b.yMin},
+                                           {a.yMax, b.yMax}}) {
+            EXPECT_NEAR(mine, theirs, 0.01) << b.text.toStdString() << " on page " << b.page + 1;
+        }
+    }
+    const QString lastPage = pdftext::text(written).section(u'\f', doc.pageCount() - 1, doc.pageCount() - 1);
+    for (const char* shown : {"AVATAR Tô Wa, 11 kg → ✓ 日本", "Sublinhado", "Coluna"}) {
+        EXPECT_TRUE(lastPage.contains(QString::fromUtf8(shown))) << shown << " in " << lastPage.toStdString();
+    }
+
+    // Another run: the same bytes but the file's own identifier.
+    const auto withoutId = [](const QString& file) {
+        return [&] {
+            QFile f(file);
+            f.open(QIODevice::ReadOnly);
+            return QString::fromLatin1(f.readAll());
+        }().replace(QRegularExpression(QStringLiteral("/ID \\[<[0-9a-f]+><[0-9a-f]+>\\]")),
+                                                QString());
+    };
+    EXPECT_EQ(withoutId(itemsPdf(QStringLiteral("itens-2.pdf"))), withoutId(written));
 }
 
 TEST_F(DevicesTest, PrinterPrintsThePageRangeInCollatedCopies) {

@@ -150,17 +150,16 @@ INSTANTIATE_TEST_SUITE_P(
                       return edited(in, d.filePath(QStringLiteral("logo.pdf")), [](QPDF& pdf) {
                           for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
                               for (auto& [name, image] : page.getImages()) {
-                                  // Another picture of the same size, stored as the writer stores it.
-                                  QImage other(image.getDict().getKey("/Width").getIntValueAsInt(),
-                                               image.getDict().getKey("/Height").getIntValueAsInt(),
-                                               QImage::Format_RGB888);
-                                  other.fill(Qt::red);
-                                  QByteArray jpeg;
-                                  QBuffer buffer(&jpeg);
-                                  buffer.open(QIODevice::WriteOnly);
-                                  other.save(&buffer, "JPG");
-                                  image.replaceStreamData(jpeg.toStdString(), image.getDict().getKey("/Filter"),
-                                                          QPDFObjectHandle::newNull());
+                                  // Another picture of the same size and colours, its samples plain.
+                                  const int width = image.getDict().getKey("/Width").getIntValueAsInt();
+                                  const int height = image.getDict().getKey("/Height").getIntValueAsInt();
+                                  std::string red;
+                                  for (int i = 0; i < width * height; ++i) {
+                                      red += "\xff";
+                                      red += '\0';
+                                      red += '\0';
+                                  }
+                                  image.replaceStreamData(red, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
                               }
                           }
                       });
@@ -228,8 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const QString& in, const QTemporaryDir& d) {
                       return edited(in, d.filePath(QStringLiteral("cidtogid.pdf")), [](QPDF& pdf) {
                           for (QPDFObjectHandle font : fontsDrawing(pdf, 0, u'1', u'7')) {
-                              const int count = int(codesOf(font).size()) + 1;
-                              mapGlyphs(pdf, font, count, {{cidOf(font, u'1'), cidOf(font, u'7')}});
+                              mapGlyphs(pdf, font, {{cidOf(font, u'1'), cidOf(font, u'7')}});
                           }
                       });
                   },
@@ -240,8 +238,8 @@ INSTANTIATE_TEST_SUITE_P(
                           QPDFObjectHandle font = fontsDrawing(pdf, 0, u'1', u'7').at(0);
                           QPDFObjectHandle program = programOf(font);
                           program.replaceStreamData(
-                              withGlyphsSwapped(streamText(program), quint32(cidOf(font, u'1')),
-                                                quint32(cidOf(font, u'7'))),
+                              withGlyphsSwapped(streamText(program), quint32(glyphOf(font, cidOf(font, u'1'))),
+                                                quint32(glyphOf(font, cidOf(font, u'7')))),
                               QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
                       });
                   },
@@ -265,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                               if (!codesOf(font).count(u'7')) {
                                   return QString();
                               }
-                              const int added = int(codesOf(font).size()) + 1;
-                              mapGlyphs(pdf, font, added + 1, {{added, cidOf(font, u'7')}});
+                              const int added = unusedCode(font);
+                              mapGlyphs(pdf, font, {{added, cidOf(font, u'7')}});
                               QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
                               std::string cmap = streamText(toUnicode);
                               cmap.insert(cmap.find("endcmap"), QStringLiteral("1 beginbfchar\n<%1> <0031>\nendbfchar\n")

@@ -28,8 +28,10 @@
 #include "LookupDialogs.h"
 #include "MessageBox.h"
 #include "ModuleSession.h"
+#include "PdfEdits.h"
 #include "PdfText.h"
 #include "ProcessLocale.h"
+#include "R08Saving.h"
 #include "R08FixtureDay.h"
 #include "ReportProcess.h"
 #include "U_Preview7.h"
@@ -404,6 +406,37 @@ TEST_F(ExportTest, AnArchiveVerifiesDiffersWhenAHalfMovesAndVerifiesAgainWhenItI
 
     r = verify(pdf);
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+}
+
+// Archives written before the pages came straight from the drawing items were painted by Qt's PDF
+// engine, a glyph at a time: they record no writer, and their pages are painted that way again to
+// be compared, so that they still confere, and a digit changed on one still differs.
+TEST_F(ExportTest, AnArchivePaintedByQtsEngineIsComparedWithPagesPaintedTheSameWay) {
+    const QString painted = dir.filePath(QStringLiteral("pintado.pdf"));
+    {
+        FixtureWindow fixture;
+        ASSERT_TRUE(fixture.window->prepararRelatorio());
+        const r08::Result result = fixture.window->geracao().layOut();
+        QFile out(painted);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        QString why;
+        ASSERT_TRUE(r08::writePdf(*result.document, result.identification, QStringLiteral("r08-report 7.0"), out,
+                                  &why, {}, nullptr, report::PdfPageWriter::PaintEngine))
+            << why.toStdString();
+    }
+    const QString info = pdftext::run(QStringLiteral("pdfinfo"), {painted});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Producer:\\s+Qt ")))) << info.toStdString();
+    EXPECT_FALSE(pdfedits::readAll(painted).contains("escritorPaginas>itens"));
+
+    Result r = verify(painted);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("confere")) << r.out.toStdString();
+
+    const QString changed = pdfedits::edited(painted, dir.filePath(QStringLiteral("pintado-alterado.pdf")),
+                                             [](QPDF& pdf) { pdfedits::changeDigit(pdf, 0, u'1', u'3'); });
+    r = verify(changed);
+    EXPECT_EQ(r.exitCode, 4) << r.err.toStdString() << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("páginas alteradas: 1")) << r.out.toStdString();
 }
 
 // The record's digests grow as the rows are heard: the preview's second generation of the same

@@ -1,6 +1,7 @@
 #pragma once
 
 // Archived PDFs changed as someone with qpdf or a hex editor could change them.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,21 +52,51 @@ inline std::string streamText(QPDFObjectHandle stream) {
     return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
-// The codes a font's ToUnicode map gives to characters (the writer's "<first> <last> [<u> …]" ranges).
+// The codes a font's ToUnicode map gives to characters: "<first> <last> [<u> …]" ranges and
+// "<code> <u>" entries, as the two writers make them.
 inline std::map<QChar, QString> codesOf(QPDFObjectHandle font) {
     std::map<QChar, QString> out;
     const QString cmap = QString::fromStdString(streamText(font.getKey("/ToUnicode")));
     static const QRegularExpression range(QStringLiteral("<([0-9A-Fa-f]{4})> <[0-9A-Fa-f]{4}> \\[([^\\]]*)\\]"));
     static const QRegularExpression unit(QStringLiteral("<([0-9A-Fa-f]{4})>"));
+    static const QRegularExpression single(QStringLiteral("(?m)^<([0-9A-Fa-f]{4})> <([0-9A-Fa-f]{4})>$"));
+    const auto code = [](int c) { return QStringLiteral("<%1>").arg(c, 4, 16, QChar(u'0')); };
     for (auto m = range.globalMatch(cmap); m.hasNext();) {
         const auto r = m.next();
-        int code = r.captured(1).toInt(nullptr, 16);
-        for (auto u = unit.globalMatch(r.captured(2)); u.hasNext(); ++code) {
-            out[QChar(char16_t(u.next().captured(1).toInt(nullptr, 16)))] =
-                QStringLiteral("<%1>").arg(code, 4, 16, QChar(u'0'));
+        int c = r.captured(1).toInt(nullptr, 16);
+        for (auto u = unit.globalMatch(r.captured(2)); u.hasNext(); ++c) {
+            out[QChar(char16_t(u.next().captured(1).toInt(nullptr, 16)))] = code(c);
         }
     }
+    const qsizetype chars = cmap.indexOf(QStringLiteral("beginbfchar"));
+    for (auto m = single.globalMatch(cmap, chars < 0 ? cmap.size() : chars); m.hasNext();) {
+        const auto r = m.next();
+        out.try_emplace(QChar(char16_t(r.captured(2).toInt(nullptr, 16))), code(r.captured(1).toInt(nullptr, 16)));
+    }
     return out;
+}
+
+// The codes in a hex string of a content stream ("<0001>" or "<00010002…>" in a TJ array) that are
+// `code` (4 hex digits), by their place in the stream, from `from` on.
+inline size_t findCode(const std::string& text, const std::string& code, size_t from) {
+    for (size_t open = text.find('<', from); open != std::string::npos; open = text.find('<', open + 1)) {
+        if (open + 1 < text.size() && text[open + 1] == '<') {  // a dictionary
+            ++open;
+            continue;
+        }
+        const size_t close = text.find('>', open);
+        if (close == std::string::npos) {
+            break;
+        }
+        for (size_t at = open + 1; at + 4 <= close; at += 4) {
+            if (QByteArray::fromStdString(text.substr(at, 4)).compare(QByteArray::fromStdString(code),
+                                                                     Qt::CaseInsensitive) == 0) {
+                return at;
+            }
+        }
+        open = close;
+    }
+    return std::string::npos;
 }
 
 // The first glyph drawn as `from` on a page, in the first of its fonts for which code(font) gives a
@@ -83,10 +114,9 @@ inline void redrawDigit(QPDF& pdf, int page, QChar from, const std::function<QSt
         // The font must be the one selected where the glyph is drawn: look after its Tf.
         const std::string selected = name + " ";
         const size_t tf = text.find(selected);
-        const std::string glyph = codes[from].toStdString() + " Tj";
-        const size_t at = tf == std::string::npos ? tf : text.find(glyph, tf);
+        const size_t at = tf == std::string::npos ? tf : findCode(text, codes[from].mid(1, 4).toStdString(), tf);
         if (at != std::string::npos) {
-            text.replace(at, glyph.size(), to.toStdString() + " Tj");
+            text.replace(at, 4, to.mid(1, 4).toStdString());
             contents.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
             return;
         }
@@ -129,11 +159,38 @@ inline std::vector<QPDFObjectHandle> fontsDrawing(QPDF& pdf, int page, QChar a, 
     return out;
 }
 
-// A CIDToGIDMap for CIDs 0 … count-1: each its own glyph but those given.
-inline void mapGlyphs(QPDF& pdf, QPDFObjectHandle font, int count, const std::map<int, int>& glyphOf) {
+// The glyph of the program a CID draws, by the font's CIDToGIDMap (Identity or a stream).
+inline int glyphOf(QPDFObjectHandle font, int cid) {
+    QPDFObjectHandle map = descendantOf(font).getKey("/CIDToGIDMap");
+    if (!map.isStream()) {
+        return cid;
+    }
+    const std::string bytes = streamText(map);
+    return size_t(cid) * 2 + 1 < bytes.size() ? quint8(bytes[size_t(cid) * 2]) << 8 | quint8(bytes[size_t(cid) * 2 + 1])
+                                              : 0;
+}
+
+// A code no glyph of the font is drawn with yet.
+inline int unusedCode(QPDFObjectHandle font) {
+    int last = 0;
+    for (const auto& [c, code] : codesOf(font)) {
+        last = std::max(last, code.mid(1, 4).toInt(nullptr, 16));
+    }
+    return last + 1;
+}
+
+// The font's CIDToGIDMap with each CID given drawing the glyph another CID draws (cid → other);
+// the rest as they were.
+inline void mapGlyphs(QPDF& pdf, QPDFObjectHandle font, const std::map<int, int>& drawnAs) {
+    int count = 0;
+    QPDFObjectHandle old = descendantOf(font).getKey("/CIDToGIDMap");
+    count = old.isStream() ? int(streamText(old).size() / 2) : unusedCode(font);
+    for (const auto& [cid, other] : drawnAs) {
+        count = std::max(count, cid + 1);
+    }
     std::string map;
     for (int cid = 0; cid < count; ++cid) {
-        const int gid = glyphOf.count(cid) ? glyphOf.at(cid) : cid;
+        const int gid = drawnAs.count(cid) ? glyphOf(font, drawnAs.at(cid)) : glyphOf(font, cid);
         map += char(gid >> 8);
         map += char(gid & 0xff);
     }

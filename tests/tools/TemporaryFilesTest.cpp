@@ -97,12 +97,24 @@ QStringList openFilesIn(pid_t pid, const QString& folder) {
     return files;
 }
 
-// Finishing: a temporary file open twice, once as written and once as read back (qpdf reading
-// the painted pages, or the workbook library writing through /proc).
-bool finishing(QStringList files) {
+// Finishing: a temporary file open twice, once as written and once as read back (the workbook
+// library writing through /proc, qpdf reading painted pages), or the file without a name beside
+// the output (where the output is written aside) being written into.
+bool finishing(pid_t pid, const QString& temporary, const QString& outputs) {
+    QStringList files = openFilesIn(pid, temporary);
     const qsizetype open = files.size();
     files.removeDuplicates();
-    return files.size() < open;
+    if (files.size() < open) {
+        return true;
+    }
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QFileInfo descriptor(descriptors.filePath(fd));
+        if (descriptor.symLinkTarget().startsWith(outputs + u'/') && descriptor.size() > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The names given in a folder (files created or moved in) while one lives: inotify's events.
@@ -197,7 +209,7 @@ TEST_P(TemporaryFilesTest, ASignalWhileTheOutputIsFinishedLeavesNoFileAndEndsWit
     bool caught = false;
     const QDeadlineTimer deadline(180000);
     while (!deadline.hasExpired()) {
-        if (finishing(openFilesIn(child.pid(), temporary))) {
+        if (finishing(child.pid(), temporary, outputs)) {
             caught = true;
             break;
         }

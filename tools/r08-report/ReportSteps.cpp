@@ -190,7 +190,14 @@ r08::Verification compareWithGeneration(r08::Generation& generation, const Archi
     written.open(QIODevice::WriteOnly);
     QString why;
     const QString creator = archived.programa.isEmpty() ? QStringLiteral("r08-report") : archived.programa;
-    if (!r08::save(r08::Format::Pdf, now, creator, written, &why)) {
+    // The pages made again the way the archive's were written.
+    const std::optional<report::PdfPageWriter> pageWriter = r08::pageWriterOf(archived);
+    if (!pageWriter) {
+        throw Stop{kFailure, QStringLiteral("as páginas do arquivo foram escritas de um modo que esta versão não conhece "
+                                            "(%1)")
+                                 .arg(archived.escritorPaginas)};
+    }
+    if (!r08::writePdf(*now.document, now.identification, creator, written, &why, {}, nullptr, *pageWriter)) {
         throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
     }
     r08::ShownPdf pages;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QXmlStreamWriter>
+#include <hb.h>
 
 #include "report/PagePainter.h"
 #include "report/PdfCompression.h"
@@ -92,7 +93,10 @@ bool exportPdf(const Document& document, QIODevice* device, const PdfPart& part)
     return write(document, writer, part);
 }
 
-QString pdfProducer() {
+QString pdfProducer(PdfPageWriter writer) {
+    if (writer == PdfPageWriter::DrawingItems) {
+        return QStringLiteral("R08, HarfBuzz %1, qpdf").arg(QString::fromLatin1(hb_version_string()));
+    }
     return QStringLiteral("Qt %1, qpdf").arg(QString::fromLatin1(qVersion()));
 }
 
@@ -184,7 +188,7 @@ QByteArray xmpPacket(const PdfMetadata& metadata, const QString& documentTitle) 
             w.writeTextElement(xmp, QStringLiteral("ModifyDate"), metadata.created.toString(Qt::ISODate));
             w.writeTextElement(xmp, QStringLiteral("MetadataDate"), metadata.created.toString(Qt::ISODate));
         }
-        w.writeTextElement(pdf, QStringLiteral("Producer"), pdfProducer());
+        w.writeTextElement(pdf, QStringLiteral("Producer"), pdfProducer(metadata.pageWriter));
         w.writeTextElement(pdfaid, QStringLiteral("part"), QStringLiteral("1"));
         w.writeTextElement(pdfaid, QStringLiteral("conformance"), QStringLiteral("B"));
     }

@@ -14,6 +14,13 @@ class QIODevice;
 
 namespace report {
 
+// How a PDF's pages are written: by Qt's PDF paint engine (the painter's calls,
+// a glyph at a time; archives written before the drawing-items writer), or from
+// the document's drawing items (PdfItemsWriter). A page's content differs
+// between the two, so an archive's pages are made again by the writer that
+// wrote it.
+enum class PdfPageWriter { PaintEngine, DrawingItems };
+
 // What a PDF says about itself besides its pages, in its XMP metadata (what
 // `pdfinfo -meta` prints): the title (also in the Info dictionary, as is the
 // creator), the creation time, and the producer's own fields, name and value in
@@ -28,10 +35,11 @@ struct PdfMetadata {
     // PDF/A-1b: fonts embedded whole, an output intent, and the XMP naming the
     // conformance (the Info dictionary is matched to it by finishPdf).
     bool archival = false;
+    PdfPageWriter pageWriter = PdfPageWriter::DrawingItems;
 };
 
 // The producer both the Info dictionary and the XMP of an archival PDF name.
-QString pdfProducer();
+QString pdfProducer(PdfPageWriter writer);
 
 // The characters a document's texts show, font by font in the order of its font
 // table, each font's in code order.

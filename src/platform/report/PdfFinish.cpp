@@ -27,6 +27,7 @@
 #include "PdfSignature.h"
 #include "TemporaryFiles.h"
 #include "report/Fonts.h"
+#include "report/PdfItemsWriter.h"
 #include "report/ShapedText.h"
 
 namespace report {
@@ -96,7 +97,7 @@ void matchInfoToXmp(QPDF& pdf, const PdfMetadata& metadata) {
         info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         trailer.replaceKey("/Info", info);
     }
-    info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(utf8(pdfProducer())));
+    info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(utf8(pdfProducer(metadata.pageWriter))));
     if (metadata.created.isValid()) {
         info.replaceKey("/CreationDate", QPDFObjectHandle::newString(pdfDate(metadata.created)));
         info.replaceKey("/ModDate", QPDFObjectHandle::newString(pdfDate(metadata.created)));
@@ -217,6 +218,7 @@ private:
 void writeArchival(QPDFWriter& writer) {
     // PDF/A-1 is PDF 1.4: no object or cross-reference streams.
     writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setMinimumPDFVersion("1.4");
     // Streams stay as written: the pages compressed, the XMP metadata as plain text
     // (PDF/A-1 wants it unfiltered).
     writer.setCompressStreams(false);
@@ -459,6 +461,27 @@ constexpr int kPagesPerWriter = 100;
 // is checked. The cores take the parts a few at a time.
 constexpr int kMostWriters = 4;
 
+// The pages in one qpdf document, made a file: subset fonts named as such, the outline as
+// bookmarks, the Info dictionary matched to the XMP, signed when a signer is given, to out.
+bool finishJoined(QPDF& pdf, const Document& document, const PdfMetadata& metadata, QIODevice& out,
+                  QString* error, const PdfSigner* signer) {
+    SubsetTags().tag(pdf);
+    addBookmarks(pdf, document);
+    if (metadata.archival) {
+        matchInfoToXmp(pdf, metadata);
+    }
+    if (signer != nullptr) {
+        return writeSigned(pdf, *signer, metadata.created.isValid() ? metadata.created
+                                                                    : QDateTime::currentDateTimeUtc(),
+                           out, error);
+    }
+    DevicePipeline device(out);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&device);
+    writeArchival(writer);
+    return true;
+}
+
 }  // namespace
 
 int pdfWriters(int pages) {
@@ -495,21 +518,20 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
             }
             SharedResources(*pdf).share();
         }
-        SubsetTags().tag(*pdf);
-        addBookmarks(*pdf, document);
-        if (metadata.archival) {
-            matchInfoToXmp(*pdf, metadata);
-        }
-        if (signer != nullptr) {
-            return writeSigned(*pdf, *signer, metadata.created.isValid() ? metadata.created
-                                                                         : QDateTime::currentDateTimeUtc(),
-                               *out, error);
-        }
-        DevicePipeline device(*out);
-        QPDFWriter writer(*pdf);
-        writer.setOutputPipeline(&device);
-        writeArchival(writer);
-        return true;
+        return finishJoined(*pdf, document, metadata, *out, error, signer);
+    } catch (const std::exception& e) {
+        *error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool finishItemsPdf(const Document& document, const PdfMetadata& metadata, QIODevice* out, QString* error,
+                    const std::function<void(int page)>& progress, const PdfSigner* signer) {
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        writeItemPages(document, metadata, pdf, progress);
+        return finishJoined(pdf, document, metadata, *out, error, signer);
     } catch (const std::exception& e) {
         *error = QString::fromStdString(e.what());
         return false;

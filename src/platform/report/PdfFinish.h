@@ -36,6 +36,11 @@ bool finishPdf(const PaintPdfPart& paint, const Document& document, const PdfMet
                QIODevice* out, QString* error, const std::function<void(int page)>& progress = {},
                int writers = 0, const PdfSigner* signer = nullptr);
 
+// The same for pages written straight from the document's drawing items
+// (writeItemPages) instead of painted: no parts to join, no temporary files.
+bool finishItemsPdf(const Document& document, const PdfMetadata& metadata, QIODevice* out, QString* error,
+                    const std::function<void(int page)>& progress = {}, const PdfSigner* signer = nullptr);
+
 // The number of writers finishPdf paints a document of so many pages with.
 int pdfWriters(int pages);
 

@@ -20,6 +20,7 @@ namespace {
 // captions and codes that come on every page, found again in the older, move
 // back to the newer.
 constexpr qsizetype kShapedLimit = 2000;
+constexpr qreal kPdfTabStop = 1000;
 // For threads that paint a part of a document while others paint the rest: the texts that
 // come again there (captions, headings) are a few hundred, and each thread's heap holds on to
 // what a larger cache took (on the large demo day no more processor time than the full one).
@@ -35,6 +36,8 @@ struct Shaped {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setTextDirection(Qt::LeftToRight);
+        // Where drawText on a PDF page puts a tab's stops (Qt's 80 pixels at 1200 dpi, in text units).
+        option.setTabStopDistance(kPdfTabStop);
         layout.setTextOption(option);
         layout.setCacheEnabled(true);
         layout.beginLayout();
@@ -149,6 +152,20 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
         return;
     }
     shaped.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - shaped.ascent));
+}
+
+const QList<QGlyphRun>& shapedGlyphRuns(const FontStyle& style, const QFont& font, const QString& text) {
+    Cache& cache = threadCache();
+    if (keepsShaping(text)) {
+        return cache.texts(style).find(text, font, cache.limit).glyphRuns();
+    }
+    QString oneLine = text;
+    for (QChar& c : oneLine) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            c = u' ';
+        }
+    }
+    return cache.texts(style).find(oneLine, font, cache.limit).glyphRuns();
 }
 
 void setKeepShapedTexts(bool on) {

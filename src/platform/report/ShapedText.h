@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QGlyphRun>
+#include <QList>
 #include <QPointF>
 #include <QString>
 
@@ -18,6 +20,12 @@ namespace report {
 // underlined text are left to drawText. One cache per thread.
 void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font, const QPointF& baseline,
                     const QString& text);
+
+// The glyph runs drawShapedText draws a text with in a PDF, from the start of its
+// baseline, shaped once as above. Line breaks in the text are taken as blanks
+// (one line is drawn); tabs go to Qt's tab stops. Valid until the calling thread
+// shapes another text.
+const QList<QGlyphRun>& shapedGlyphRuns(const FontStyle& style, const QFont& font, const QString& text);
 
 // The calling thread keeps fewer texts: for threads that each paint a part of a
 // document at once, so that together they hold less than one would alone.

@@ -99,6 +99,8 @@ const QList<IdentificationField>& identificationFields() {
          [](Id& id, const QString& t) { id.programa = t; }},
         {"atrasoReplica", nullptr, [](const Id& id) { return id.atrasoReplica; },
          [](Id& id, const QString& t) { id.atrasoReplica = t; }},
+        {"escritorPaginas", nullptr, [](const Id& id) { return id.escritorPaginas; },
+         [](Id& id, const QString& t) { id.escritorPaginas = t; }},
     };
     return fields;
 }

@@ -37,6 +37,9 @@ struct Identification {
     QString imprimeDataEmissao;
     // The program that wrote the file, as its Info dictionary and XMP name it (empty: not recorded).
     QString programa;
+    // How the PDF's pages were written: "itens-1" straight from the drawing items; empty in
+    // archives written before, by Qt's paint engine. An archive's pages are made again the same way.
+    QString escritorPaginas;
     // Made on a hot standby: its delay behind the primary in seconds ("pausada" added when its
     // replay was paused, "?" when unknown); empty when made on a primary.
     QString atrasoReplica;

@@ -97,8 +97,23 @@ QString proposedFilePath(double linha, const QDate& dataAbate, const QString& su
     return QDir(core::saveFolder()).filePath(proposedFileName(linha, dataAbate, suffix));
 }
 
-report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator) {
+namespace {
+const QString kItemsWriter = QStringLiteral("itens-1");
+}
+
+std::optional<report::PdfPageWriter> pageWriterOf(const Identification& id) {
+    if (id.escritorPaginas.isEmpty()) {
+        return report::PdfPageWriter::PaintEngine;
+    }
+    if (id.escritorPaginas == kItemsWriter) {
+        return report::PdfPageWriter::DrawingItems;
+    }
+    return std::nullopt;
+}
+
+report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator, report::PdfPageWriter writer) {
     report::PdfMetadata m;
+    m.pageWriter = writer;
     m.title = reportTitle(id);
     m.creator = creator;
     m.created = id.geradoEm;
@@ -106,6 +121,7 @@ report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator
     m.fieldPrefix = QStringLiteral("r08");
     Identification sealed = id;
     sealed.programa = creator;
+    sealed.escritorPaginas = writer == report::PdfPageWriter::DrawingItems ? kItemsWriter : QString();
     m.fields = fieldsOf(sealed);
     m.fields.append({kSeal, seal(m.fields)});
     return m;

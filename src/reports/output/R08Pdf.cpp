@@ -8,9 +8,12 @@ namespace r08 {
 
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
               QIODevice& out, QString* error, const std::function<void(int page)>& progress,
-              const report::PdfSigner* signer) {
-    report::PdfMetadata metadata = pdfMetadata(id, creator);
+              const report::PdfSigner* signer, report::PdfPageWriter pageWriter) {
+    report::PdfMetadata metadata = pdfMetadata(id, creator, pageWriter);
     metadata.archival = true;
+    if (pageWriter == report::PdfPageWriter::DrawingItems) {
+        return report::finishItemsPdf(document, metadata, &out, error, progress, signer);
+    }
     return report::finishPdf(
         [&](QIODevice* pages, const report::PdfPart& part) {
             return report::exportPdf(document, pages, metadata, part);

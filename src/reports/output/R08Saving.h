@@ -41,10 +41,12 @@ bool saveFile(Format format, const Result& result, const QString& creator, const
               QString* error, const std::function<void(int page)>& progress = {},
               const report::PdfSigner* signer = nullptr);
 
-// The writers, each in a file of its own.
+// The writers, each in a file of its own. A PDF's pages are written from the drawing
+// items unless pageWriter says otherwise (to make an older archive's pages again).
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
               QIODevice& out, QString* error, const std::function<void(int page)>& progress = {},
-              const report::PdfSigner* signer = nullptr);
+              const report::PdfSigner* signer = nullptr,
+              report::PdfPageWriter pageWriter = report::PdfPageWriter::DrawingItems);
 bool writeWorkbook(const R08Record& record, const Identification& id, const QString& creator, QIODevice& out,
                    QString* error);
 bool writeCsv(const R08Record& record, const Identification& id, QIODevice& out, QString* error);

@@ -1,0 +1,848 @@
+#include "PdfItemsWriter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGlyphRun>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QThread>
+#include <hb-ot.h>
+#include <hb-subset.h>
+#include <hb.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <zlib.h>
+
+#include "report/PdfCompression.h"
+#include "report/ShapedText.h"
+
+namespace report {
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+// Below this (in text units, 1/16 of a point) a glyph is where the font's width puts it.
+constexpr double kSamePlace = 0.005;
+constexpr int kMostThreads = 4;
+constexpr int kPagesPerThread = 8;
+
+// --- Numbers and bytes ---------------------------------------------------------------
+
+// A number as content streams write it, to so many decimals, without trailing zeros, then a blank.
+void put(std::string& out, double value, int decimals = 2) {
+    char buffer[48];
+    const double scale = decimals == 2 ? 100.0 : std::pow(10.0, decimals);
+    double rounded = std::round(value * scale) / scale;
+    if (rounded == 0) {
+        rounded = 0;  // no "-0"
+    }
+    char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals).ptr;
+    if (decimals > 0) {
+        while (end[-1] == '0') {
+            --end;
+        }
+        if (end[-1] == '.') {
+            --end;
+        }
+    }
+    out.append(buffer, end);
+    out.push_back(' ');
+}
+
+void putHex4(std::string& out, unsigned value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out.push_back(kDigits[(value >> 12) & 15]);
+    out.push_back(kDigits[(value >> 8) & 15]);
+    out.push_back(kDigits[(value >> 4) & 15]);
+    out.push_back(kDigits[value & 15]);
+}
+
+std::string deflated(const std::string& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), kPdfDeflateLevel) != Z_OK) {
+        throw std::runtime_error("não foi possível comprimir uma página do PDF");
+    }
+    out.resize(size);
+    return out;
+}
+
+QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
+    stream.replaceStreamData(deflated(data), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    return stream;
+}
+
+std::string bytesOf(const QByteArray& bytes) {
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+int bigEndian16(const QByteArray& table, int at) {
+    if (at + 2 > table.size()) {
+        return 0;
+    }
+    return qint16(quint16(quint8(table[at]) << 8 | quint8(table[at + 1])));
+}
+
+// --- Fonts ---------------------------------------------------------------------------
+
+// A face the document's glyphs come from (a style's own or a fallback), as its tables.
+struct Face {
+    std::string resourceName;  // "/F" and a digest of what names it, the same on every run
+    bool trueType = false;     // has outlines a PDF embeds (glyf); else its glyphs are drawn as outlines
+    hb_face_t* hb = nullptr;
+    unsigned unitsPerEm = 1000;
+    std::vector<int> advances;        // by glyph, in font units
+    std::vector<char32_t> characters;  // by glyph: the character the face's map gives it (0: none)
+    std::map<QByteArray, QByteArray> tables;
+    QString family;
+    bool italic = false;
+    int weight = 400;
+
+    ~Face() { hb_face_destroy(hb); }
+
+    double advance(unsigned glyph, double size) const {
+        return glyph < advances.size() ? advances[glyph] * size / unitsPerEm : 0;
+    }
+};
+
+// The tables an embedded TrueType subset is made of (hinting is left out of it).
+constexpr const char* kTables[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cmap", "name", "post", "OS/2"};
+
+void readFace(const QRawFont& raw, Face& face) {
+    hb_face_t* builder = hb_face_builder_create();
+    for (const char* tag : kTables) {
+        const QByteArray table = raw.fontTable(tag);
+        if (table.isEmpty()) {
+            continue;
+        }
+        face.tables[tag] = table;
+        hb_blob_t* blob = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE,
+                                         nullptr, nullptr);
+        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
+        hb_blob_destroy(blob);
+    }
+    face.trueType = face.tables.count("glyf") && face.tables.count("loca") && face.tables.count("head");
+    hb_blob_t* whole = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    face.hb = hb_face_create(whole, 0);
+    hb_blob_destroy(whole);
+    face.unitsPerEm = std::max(1u, hb_face_get_upem(face.hb));
+    hb_font_t* font = hb_font_create(face.hb);
+    const unsigned glyphs = hb_face_get_glyph_count(face.hb);
+    face.advances.resize(glyphs);
+    for (unsigned g = 0; g < glyphs; ++g) {
+        face.advances[g] = hb_font_get_glyph_h_advance(font, g);
+    }
+    face.characters.assign(glyphs, 0);
+    hb_set_t* characters = hb_set_create();
+    hb_face_collect_unicodes(face.hb, characters);
+    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+        hb_codepoint_t g = 0;
+        // In code order: a glyph two characters share (a blank and a no-break blank) takes the first.
+        if (hb_font_get_nominal_glyph(font, c, &g) && g < glyphs && face.characters[g] == 0) {
+            face.characters[g] = c;
+        }
+    }
+    hb_set_destroy(characters);
+    hb_font_destroy(font);
+    face.family = raw.familyName();
+    face.italic = raw.style() != QFont::StyleNormal;
+    face.weight = raw.weight();
+}
+
+// The faces of one document, met by several threads.
+class Faces {
+public:
+    // The face a glyph run's font draws from, read when first met.
+    int indexOf(const QRawFont& raw) {
+        const QString key = QStringLiteral("%1|%2|%3|%4")
+                                .arg(raw.familyName(), raw.styleName())
+                                .arg(raw.weight())
+                                .arg(int(raw.style()));
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_byKey.find(key); found != m_byKey.end()) {
+            return found->second;
+        }
+        Face& face = m_faces.emplace_back();
+        readFace(raw, face);
+        face.resourceName =
+            "/F" + QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(8).toStdString();
+        return m_byKey[key] = int(m_faces.size()) - 1;
+    }
+
+    // Not while threads may add faces.
+    int size() const { return int(m_faces.size()); }
+    const Face& at(int index) const { return m_faces[size_t(index)]; }
+
+private:
+    std::mutex m_mutex;
+    std::map<QString, int> m_byKey;
+    std::deque<Face> m_faces;  // addresses stay
+};
+
+// What a thread gathers besides its pages' content: the glyphs each face drew, and the text of
+// glyphs the face's map names no character for (a ligature), from texts drawn one glyph per character.
+struct Gathered {
+    std::vector<std::vector<bool>> used;           // by face, by glyph
+    std::map<std::pair<int, unsigned>, QString> glyphTexts;  // (face, glyph)
+
+    void use(int face, unsigned glyph, size_t glyphs) {
+        if (used.size() <= size_t(face)) {
+            used.resize(size_t(face) + 1);
+        }
+        std::vector<bool>& of = used[size_t(face)];
+        if (of.size() < glyphs) {
+            of.resize(glyphs);
+        }
+        if (glyph < of.size()) {
+            of[glyph] = true;
+        }
+    }
+};
+
+// --- Page content ----------------------------------------------------------------------
+
+struct Pictures {
+    std::map<qint64, std::string> names;  // by the image's cache key
+    std::vector<std::pair<std::string, QImage>> images;
+};
+
+class PageWriter {
+public:
+    PageWriter(const Document& document, Faces& faces, const Pictures& pictures, Gathered& gathered)
+        : m_document(document), m_faces(faces), m_pictures(pictures), m_gathered(gathered),
+          m_qfonts(size_t(document.fonts().size())) {}
+
+    std::string content(int page) {
+        m_out.clear();
+        m_state = State();
+        const double height = std::round(m_document.pageSize().height() * kPointsPerMm);
+        // Drawn in text units (1/16 point) from the paper's top-left corner, down the page.
+        m_out += "0.0625 0 0 -0.0625 0 ";
+        put(m_out, height, 0);
+        m_out += "cm\n";
+        for (const DrawItem& item : m_document.page(page).items) {
+            if (const auto* run = std::get_if<TextRun>(&item)) {
+                text(*run);
+            } else if (const auto* box = std::get_if<BoxItem>(&item)) {
+                this->box(*box);
+            } else if (const auto* line = std::get_if<LineItem>(&item)) {
+                this->line(*line);
+            } else if (const auto* image = std::get_if<ImageItem>(&item)) {
+                this->image(*image);
+            }
+        }
+        return m_out;
+    }
+
+private:
+    // What the content has set, so that it is set again only when it changes.
+    struct State {
+        std::optional<QRgb> fill;
+        std::optional<QRgb> stroke;
+        std::optional<double> width;
+        int face = -1;
+        double size = 0;
+    };
+
+    static constexpr double u = kTextUnitsPerMm;
+
+    void color(QRgb rgb, std::optional<QRgb>& current, const char* op) {
+        if (current == qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb))) {
+            return;
+        }
+        current = qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
+        put(m_out, qRed(rgb) / 255.0, 3);
+        put(m_out, qGreen(rgb) / 255.0, 3);
+        put(m_out, qBlue(rgb) / 255.0, 3);
+        m_out += op;
+    }
+
+    void lineWidth(double width) {
+        if (m_state.width != width) {
+            m_state.width = width;
+            put(m_out, width);
+            m_out += "w\n";
+        }
+    }
+
+    void rect(const QRectF& r) {
+        put(m_out, r.left() * u);
+        put(m_out, r.top() * u);
+        put(m_out, r.width() * u);
+        put(m_out, r.height() * u);
+        m_out += "re ";
+    }
+
+    void box(const BoxItem& box) {
+        if (qAlpha(box.fill) != 0) {
+            color(box.fill, m_state.fill, "rg\n");
+            rect(box.rect);
+            m_out += "f\n";
+        }
+        if (box.penWidth > 0 && qAlpha(box.pen) != 0) {
+            color(box.pen, m_state.stroke, "RG\n");
+            lineWidth(box.penWidth * u);
+            rect(box.rect);
+            m_out += "S\n";
+        }
+    }
+
+    void line(const LineItem& line) {
+        color(line.color, m_state.stroke, "RG\n");
+        lineWidth(line.width * u);
+        put(m_out, line.from.x() * u);
+        put(m_out, line.from.y() * u);
+        m_out += "m ";
+        put(m_out, line.to.x() * u);
+        put(m_out, line.to.y() * u);
+        m_out += "l S\n";
+    }
+
+    void image(const ImageItem& image) {
+        const auto name = m_pictures.names.find(image.image.cacheKey());
+        if (name == m_pictures.names.end()) {
+            return;
+        }
+        const QRectF r(image.rect.topLeft() * u, image.rect.size() * u);
+        m_out += "q ";
+        put(m_out, r.width());
+        m_out += "0 0 ";
+        put(m_out, -r.height());
+        put(m_out, r.left());
+        put(m_out, r.bottom());
+        m_out += "cm " + name->second + " Do Q\n";
+    }
+
+    void text(const TextRun& run) {
+        if (run.text.isEmpty()) {
+            return;
+        }
+        std::optional<QFont>& font = m_qfonts[run.font];
+        if (!font) {
+            font = toQFont(m_document.fonts().at(run.font));
+        }
+        const QList<QGlyphRun>& glyphRuns = shapedGlyphRuns(m_document.fonts().at(run.font), *font, run.text);
+        const double x = run.pos.x() * u;
+        const double y = (run.pos.y() + run.ascent) * u;
+        const State before = m_state;
+        if (run.clip) {
+            // Cut across only, with room above and below for accents and descenders.
+            m_out += "q ";
+            rect(QRectF(run.boxLeft, run.pos.y() - run.height, run.boxWidth, 3 * run.height));
+            m_out += "W n\n";
+        }
+        color(run.color, m_state.fill, "rg\n");
+        for (const QGlyphRun& glyphRun : glyphRuns) {
+            glyphs(glyphRun, x, y, glyphRuns.size() == 1 ? run.text : QString());
+        }
+        if (run.clip) {
+            m_out += "Q\n";
+            m_state = before;
+        }
+    }
+
+    int faceOf(const QRawFont& raw) {
+        for (const auto& [known, index] : m_known) {
+            if (known == raw) {
+                return index;
+            }
+        }
+        const int index = m_faces.indexOf(raw);
+        m_known.emplace_back(raw, index);
+        return index;
+    }
+
+    // One glyph run at (x, y), the start of its baseline; text: what it shows, when all of it.
+    void glyphs(const QGlyphRun& run, double x, double y, const QString& text) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (glyphs.isEmpty() || glyphs.size() != positions.size()) {
+            return;
+        }
+        const QRawFont raw = run.rawFont();
+        const int faceIndex = faceOf(raw);
+        const Face& face = m_faces.at(faceIndex);
+        if (!face.trueType) {
+            outlines(raw, glyphs, positions, x, y);
+            return;
+        }
+        const double size = raw.pixelSize();
+        const bool oneGlyphEach = text.size() == glyphs.size();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            m_gathered.use(faceIndex, glyphs[i], face.advances.size());
+            if (oneGlyphEach && glyphs[i] < face.characters.size() && face.characters[glyphs[i]] == 0) {
+                m_gathered.glyphTexts.try_emplace({faceIndex, glyphs[i]}, text.mid(i, 1));
+            }
+        }
+        m_out += "BT\n";
+        if (m_state.face != faceIndex || m_state.size != size) {
+            m_state.face = faceIndex;
+            m_state.size = size;
+            m_out += face.resourceName + ' ';
+            put(m_out, size);
+            m_out += "Tf\n";
+        }
+        auto place = [&](qsizetype i) {
+            m_out += "1 0 0 -1 ";
+            put(m_out, x + positions[i].x());
+            put(m_out, y + positions[i].y());
+            m_out += "Tm [<";
+        };
+        place(0);
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            if (i > 0) {
+                const double expected = positions[i - 1].x() + face.advance(glyphs[i - 1], size);
+                const double moved = positions[i].x() - expected;
+                if (std::abs(positions[i].y() - positions[0].y()) > kSamePlace) {
+                    m_out += ">] TJ\n";
+                    place(i);
+                } else if (std::abs(moved) > kSamePlace) {
+                    m_out += "> ";
+                    put(m_out, -moved * 1000 / size);
+                    m_out += '<';
+                }
+            }
+            putHex4(m_out, glyphs[i]);
+        }
+        m_out += ">] TJ\nET\n";
+        if (run.underline()) {
+            const double left = x + positions.first().x();
+            const double right = x + positions.last().x() + face.advance(glyphs.last(), size);
+            m_out += "q ";
+            put(m_out, left);
+            put(m_out, y + raw.underlinePosition() - raw.lineThickness() / 2);
+            put(m_out, right - left);
+            put(m_out, raw.lineThickness());
+            m_out += "re f Q\n";
+        }
+    }
+
+    // Glyphs of a face a PDF does not embed here, filled as their outlines.
+    void outlines(const QRawFont& raw, const QList<quint32>& glyphs, const QList<QPointF>& positions, double x,
+                  double y) {
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPainterPath path = raw.pathForGlyph(glyphs[i]);
+            const QPointF at(x + positions[i].x(), y + positions[i].y());
+            for (int e = 0; e < path.elementCount(); ++e) {
+                const QPainterPath::Element element = path.elementAt(e);
+                put(m_out, at.x() + element.x);
+                put(m_out, at.y() + element.y);
+                if (element.type == QPainterPath::MoveToElement) {
+                    m_out += "m ";
+                } else if (element.type == QPainterPath::LineToElement) {
+                    m_out += "l ";
+                } else if (element.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
+                    for (int k = 1; k <= 2; ++k) {
+                        put(m_out, at.x() + path.elementAt(e + k).x);
+                        put(m_out, at.y() + path.elementAt(e + k).y);
+                    }
+                    m_out += "c ";
+                    e += 2;
+                }
+            }
+            if (path.elementCount() > 0) {
+                m_out += "f\n";
+            }
+        }
+    }
+
+    const Document& m_document;
+    Faces& m_faces;
+    const Pictures& m_pictures;
+    Gathered& m_gathered;
+    std::vector<std::optional<QFont>> m_qfonts;
+    std::vector<std::pair<QRawFont, int>> m_known;
+    State m_state;
+    std::string m_out;
+};
+
+// --- Making the pages ------------------------------------------------------------------
+
+Pictures picturesOf(const Document& document) {
+    Pictures pictures;
+    for (int page = 0; page < document.pageCount(); ++page) {
+        for (const DrawItem& item : document.page(page).items) {
+            if (const auto* image = std::get_if<ImageItem>(&item); image && !image->image.isNull()) {
+                if (pictures.names.count(image->image.cacheKey()) == 0) {
+                    const std::string name = "/Im" + std::to_string(pictures.images.size());
+                    pictures.names[image->image.cacheKey()] = name;
+                    pictures.images.emplace_back(name, image->image);
+                }
+            }
+        }
+    }
+    return pictures;
+}
+
+struct MadePages {
+    std::vector<std::string> contents;  // compressed
+    Gathered gathered;
+};
+
+MadePages makePages(const Document& document, Faces& faces, const Pictures& pictures,
+                    const std::function<void(int page)>& progress) {
+    const int pages = document.pageCount();
+    MadePages made;
+    made.contents.resize(size_t(pages));
+    const int threads = std::clamp(std::min(QThread::idealThreadCount(), pages / kPagesPerThread), 1, kMostThreads);
+    std::vector<Gathered> gathered(static_cast<size_t>(threads));
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
+    auto work = [&](int thread) {
+        try {
+            PageWriter writer(document, faces, pictures, gathered[size_t(thread)]);
+            for (int page; !failed && (page = next.fetch_add(1)) < pages;) {
+                made.contents[size_t(page)] = deflated(writer.content(page));
+                if (thread == 0 && progress) {
+                    progress(std::min(next.load(), pages) - 1);
+                }
+            }
+        } catch (...) {
+            failures[size_t(thread)] = std::current_exception();
+            failed = true;
+        }
+    };
+    std::vector<std::thread> others;
+    for (int thread = 1; thread < threads; ++thread) {
+        others.emplace_back(work, thread);
+    }
+    work(0);
+    for (std::thread& t : others) {
+        t.join();
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    // The threads' glyphs together; of two texts for one glyph, the first in code order, so
+    // that the file does not depend on which thread met it.
+    for (Gathered& g : gathered) {
+        for (size_t face = 0; face < g.used.size(); ++face) {
+            for (size_t glyph = 0; glyph < g.used[face].size(); ++glyph) {
+                if (g.used[face][glyph]) {
+                    made.gathered.use(int(face), unsigned(glyph), g.used[face].size());
+                }
+            }
+        }
+        for (auto& [key, text] : g.glyphTexts) {
+            auto [at, isNew] = made.gathered.glyphTexts.try_emplace(key, text);
+            if (!isNew && text < at->second) {
+                at->second = text;
+            }
+        }
+    }
+    return made;
+}
+
+// --- The fonts' objects ------------------------------------------------------------------
+
+QString textOf(const Face& face, unsigned glyph) {
+    const char32_t c = glyph < face.characters.size() ? face.characters[glyph] : 0;
+    if (c >= 0xfb00 && c <= 0xfb06) {
+        return QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);  // "ﬁ" as "fi"
+    }
+    if (c != 0) {
+        return QString::fromUcs4(&c, 1);
+    }
+    return QString();
+}
+
+std::string toUnicode(const Face& face, int faceIndex, const std::vector<unsigned>& glyphs,
+                      const Gathered& gathered) {
+    std::vector<std::pair<unsigned, QString>> entries;
+    for (const unsigned glyph : glyphs) {
+        QString text = textOf(face, glyph);
+        if (text.isEmpty()) {
+            const auto found = gathered.glyphTexts.find({faceIndex, glyph});
+            if (found != gathered.glyphTexts.end()) {
+                text = found->second;
+            }
+        }
+        if (!text.isEmpty()) {
+            entries.emplace_back(glyph, text);
+        }
+    }
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (size_t start = 0; start < entries.size(); start += 100) {  // at most 100 to a block
+        const size_t end = std::min(entries.size(), start + 100);
+        cmap += std::to_string(end - start) + " beginbfchar\n";
+        for (size_t i = start; i < end; ++i) {
+            cmap += '<';
+            putHex4(cmap, entries[i].first);
+            cmap += "> <";
+            for (const QChar unit : entries[i].second) {
+                putHex4(cmap, unit.unicode());
+            }
+            cmap += ">\n";
+        }
+        cmap += "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return cmap;
+}
+
+// A number of the font's units in thousandths of its em.
+QPDFObjectHandle perMille(const Face& face, double units) {
+    return QPDFObjectHandle::newReal(units * 1000 / face.unitsPerEm, 3, true);
+}
+
+std::string postScriptName(const Face& face) {
+    char name[128];
+    unsigned length = sizeof name;
+    std::string text;
+    if (hb_ot_name_get_utf8(face.hb, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name) > 0) {
+        text.assign(name, length);
+    }
+    if (text.empty()) {
+        text = face.family.toStdString();
+    }
+    std::string clean;
+    for (const char c : text) {
+        if (c > ' ' && c < 127 && std::string_view("()<>[]{}/%#").find(c) == std::string_view::npos) {
+            clean += c;
+        }
+    }
+    return clean.empty() ? "Font" : clean;
+}
+
+QPDFObjectHandle embeddedFont(QPDF& pdf, const Face& face, int faceIndex, const std::vector<unsigned>& glyphs,
+                              const Gathered& gathered) {
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (input == nullptr) {
+        throw std::runtime_error("não foi possível preparar as fontes do PDF");
+    }
+    for (const unsigned glyph : glyphs) {
+        hb_set_add(hb_subset_input_glyph_set(input), glyph);
+    }
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face.hb, input);
+    hb_subset_input_destroy(input);
+    hb_face_t* subset = plan != nullptr ? hb_subset_plan_execute_or_fail(plan) : nullptr;
+    if (subset == nullptr) {
+        hb_subset_plan_destroy(plan);
+        throw std::runtime_error("não foi possível reduzir uma fonte do PDF aos seus caracteres");
+    }
+    hb_blob_t* blob = hb_face_reference_blob(subset);
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    const std::string program(data, length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(subset);
+
+    // Glyph numbers stay the codes (CIDs) the pages draw; the map leads each to its place in the subset.
+    const unsigned lastCid = glyphs.back();
+    std::string cidToGid(2 * (size_t(lastCid) + 1), '\0');
+    std::string cidSet((size_t(lastCid) / 8) + 1, '\0');
+    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    for (const unsigned cid : glyphs) {
+        const hb_codepoint_t gid = hb_map_get(newGlyphs, cid);
+        if (gid == HB_MAP_VALUE_INVALID) {
+            continue;
+        }
+        cidToGid[2 * cid] = char(gid >> 8);
+        cidToGid[2 * cid + 1] = char(gid & 0xff);
+        cidSet[cid / 8] = char(quint8(cidSet[cid / 8]) | (0x80 >> (cid % 8)));
+    }
+    hb_subset_plan_destroy(plan);
+
+    const std::string name = "/" + postScriptName(face);
+    QPDFObjectHandle fontFile = deflatedStream(pdf, program);
+    fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(qint64(program.size())));
+
+    const QByteArray& head = face.tables.at("head");
+    const QByteArray hhea = face.tables.count("hhea") ? face.tables.at("hhea") : QByteArray();
+    const QByteArray os2 = face.tables.count("OS/2") ? face.tables.at("OS/2") : QByteArray();
+    const QByteArray post = face.tables.count("post") ? face.tables.at("post") : QByteArray();
+    const int ascent = bigEndian16(hhea, 4);
+    const int capHeight = bigEndian16(os2, 0) >= 2 && os2.size() >= 90 ? bigEndian16(os2, 88) : ascent;
+    const double italicAngle = post.size() >= 8 ? bigEndian16(post, 4) + quint16(bigEndian16(post, 6)) / 65536.0 : 0;
+    QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
+    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
+    descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(face.italic ? 4 | 64 : 4));
+    QPDFObjectHandle box = QPDFObjectHandle::newArray();
+    for (const int at : {36, 38, 40, 42}) {
+        box.appendItem(perMille(face, bigEndian16(head, at)));
+    }
+    descriptor.replaceKey("/FontBBox", box);
+    descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newReal(italicAngle, 2, true));
+    descriptor.replaceKey("/Ascent", perMille(face, ascent));
+    descriptor.replaceKey("/Descent", perMille(face, bigEndian16(hhea, 6)));
+    descriptor.replaceKey("/CapHeight", perMille(face, capHeight));
+    descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(10 + 220 * (std::max(face.weight, 50) - 50) / 900));
+    descriptor.replaceKey("/FontFile2", fontFile);
+    QPDFObjectHandle cids = QPDFObjectHandle::newStream(&pdf, cidSet);
+    descriptor.replaceKey("/CIDSet", cids);
+
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (size_t i = 0; i < glyphs.size();) {
+        QPDFObjectHandle run = QPDFObjectHandle::newArray();
+        const size_t first = i;
+        do {
+            run.appendItem(perMille(face, face.advances.at(glyphs[i])));
+            ++i;
+        } while (i < glyphs.size() && glyphs[i] == glyphs[i - 1] + 1);
+        widths.appendItem(QPDFObjectHandle::newInteger(glyphs[first]));
+        widths.appendItem(run);
+    }
+    QPDFObjectHandle descendant = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType2 "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"));
+    descendant.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    descendant.replaceKey("/FontDescriptor", descriptor);
+    descendant.replaceKey("/W", widths);
+    descendant.replaceKey("/CIDToGIDMap", deflatedStream(pdf, cidToGid));
+
+    QPDFObjectHandle font =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
+    font.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
+    descendants.appendItem(descendant);
+    font.replaceKey("/DescendantFonts", descendants);
+    font.replaceKey("/ToUnicode", deflatedStream(pdf, toUnicode(face, faceIndex, glyphs, gathered)));
+    return font;
+}
+
+// --- Pictures and the document -----------------------------------------------------------
+
+// A picture as RGB samples; transparent parts as over white paper (PDF/A-1 has no transparency).
+QPDFObjectHandle pictureObject(QPDF& pdf, const QImage& image) {
+    QImage rgb(image.size(), QImage::Format_RGB888);
+    rgb.fill(Qt::white);
+    {
+        QPainter painter(&rgb);
+        painter.drawImage(0, 0, image);
+    }
+    std::string samples;
+    samples.reserve(size_t(rgb.width()) * size_t(rgb.height()) * 3);
+    for (int row = 0; row < rgb.height(); ++row) {
+        samples.append(reinterpret_cast<const char*>(rgb.constScanLine(row)), size_t(rgb.width()) * 3);
+    }
+    QPDFObjectHandle stream = deflatedStream(pdf, samples);
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(rgb.width()));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(rgb.height()));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return stream;
+}
+
+// PDF/A-1 states the colours' meaning: sRGB, the profile Qt's own PDF writer embeds.
+QPDFObjectHandle outputIntent(QPDF& pdf) {
+    QFile file(QStringLiteral(":/qpdf/sRGB2014.icc"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("o perfil de cores sRGB não está disponível");
+    }
+    QPDFObjectHandle profile = deflatedStream(pdf, bytesOf(file.readAll()));
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    QPDFObjectHandle intent = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB_IEC61966-2-1_black_scaled) "
+        "/Info (sRGB IEC61966 v2.1 with black scaling) /RegistryName (http://www.color.org) >>"));
+    intent.replaceKey("/DestOutputProfile", profile);
+    return intent;
+}
+
+}  // namespace
+
+void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF& pdf,
+                    const std::function<void(int page)>& progress) {
+    ensureFontSubstitutions();
+    Faces faces;
+    const Pictures pictures = picturesOf(document);
+    const MadePages made = makePages(document, faces, pictures, progress);
+
+    // In the order of their names: the threads met them in any order.
+    std::vector<int> byName(size_t(faces.size()));
+    std::iota(byName.begin(), byName.end(), 0);
+    std::sort(byName.begin(), byName.end(),
+              [&](int a, int b) { return faces.at(a).resourceName < faces.at(b).resourceName; });
+    QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+    for (const int index : byName) {
+        const Face& face = faces.at(index);
+        std::vector<unsigned> glyphs;
+        if (face.trueType && size_t(index) < made.gathered.used.size()) {
+            const std::vector<bool>& used = made.gathered.used[size_t(index)];
+            for (unsigned g = 0; g < used.size(); ++g) {
+                if (used[g]) {
+                    glyphs.push_back(g);
+                }
+            }
+        }
+        if (!glyphs.empty()) {
+            fonts.replaceKey(face.resourceName, embeddedFont(pdf, face, index, glyphs, made.gathered));
+        }
+    }
+    QPDFObjectHandle images = QPDFObjectHandle::newDictionary();
+    for (const auto& [name, image] : pictures.images) {
+        images.replaceKey(name, pictureObject(pdf, image));
+    }
+    QPDFObjectHandle resources = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    resources.replaceKey("/Font", fonts);
+    resources.replaceKey("/XObject", images);
+
+    const QSizeF paper = document.pageSize() * kPointsPerMm;
+    QPDFObjectHandle mediaBox = QPDFObjectHandle::newArray();
+    for (const double v : {0.0, 0.0, std::round(paper.width()), std::round(paper.height())}) {
+        mediaBox.appendItem(QPDFObjectHandle::newInteger(qint64(v)));
+    }
+    QPDFPageDocumentHelper pages(pdf);
+    for (const std::string& content : made.contents) {
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
+        stream.replaceStreamData(content, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", mediaBox);
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", stream);
+        pages.addPage(QPDFPageObjectHelper(page), false);
+    }
+
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&pdf, bytesOf(xmpPacket(metadata, document.title())));
+    xmp.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    xmp.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    root.replaceKey("/Metadata", xmp);
+    if (metadata.archival) {
+        QPDFObjectHandle intents = QPDFObjectHandle::newArray();
+        intents.appendItem(outputIntent(pdf));
+        root.replaceKey("/OutputIntents", intents);
+    }
+    QPDFObjectHandle info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(
+                                  (metadata.title.isEmpty() ? document.title() : metadata.title).toStdString()));
+    info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(
+                                    (metadata.creator.isEmpty() ? QStringLiteral("R08") : metadata.creator).toStdString()));
+    pdf.getTrailer().replaceKey("/Info", info);
+}
+
+}  // namespace report
