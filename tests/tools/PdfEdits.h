@@ -15,6 +15,8 @@
 #include <QString>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -76,27 +78,32 @@ inline std::map<QChar, QString> codesOf(QPDFObjectHandle font) {
     return out;
 }
 
-// The codes in a hex string of a content stream ("<0001>" or "<00010002…>" in a TJ array) that are
-// `code` (4 hex digits), by their place in the stream, from `from` on.
-inline size_t findCode(const std::string& text, const std::string& code, size_t from) {
-    for (size_t open = text.find('<', from); open != std::string::npos; open = text.find('<', open + 1)) {
-        if (open + 1 < text.size() && text[open + 1] == '<') {  // a dictionary
-            ++open;
+// The first string of a content stream from `from` on (hex or literal) that draws the two-byte
+// code `code`, written again as a hex string with `to` in that code's place; false when none does.
+inline bool replaceCode(std::string& text, size_t from, int code, int to) {
+    const auto input = std::make_shared<BufferInputSource>("content", text);
+    input->seek(qpdf_offset_t(from), SEEK_SET);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    for (;;) {
+        const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+        if (token.getType() == QPDFTokenizer::tt_eof || token.getType() == QPDFTokenizer::tt_bad) {
+            return false;
+        }
+        if (token.getType() != QPDFTokenizer::tt_string) {
             continue;
         }
-        const size_t close = text.find('>', open);
-        if (close == std::string::npos) {
-            break;
-        }
-        for (size_t at = open + 1; at + 4 <= close; at += 4) {
-            if (QByteArray::fromStdString(text.substr(at, 4)).compare(QByteArray::fromStdString(code),
-                                                                     Qt::CaseInsensitive) == 0) {
-                return at;
+        std::string value = token.getValue();
+        for (size_t at = 0; at + 1 < value.size(); at += 2) {
+            if ((quint8(value[at]) << 8 | quint8(value[at + 1])) == code) {
+                value[at] = char(to >> 8);
+                value[at + 1] = char(to & 0xff);
+                text.replace(size_t(input->getLastOffset()), token.getRawValue().size(),
+                             "<" + QByteArray::fromStdString(value).toHex().toStdString() + ">");
+                return true;
             }
         }
-        open = close;
     }
-    return std::string::npos;
 }
 
 // The first glyph drawn as `from` on a page, in the first of its fonts for which code(font) gives a
@@ -114,9 +121,8 @@ inline void redrawDigit(QPDF& pdf, int page, QChar from, const std::function<QSt
         // The font must be the one selected where the glyph is drawn: look after its Tf.
         const std::string selected = name + " ";
         const size_t tf = text.find(selected);
-        const size_t at = tf == std::string::npos ? tf : findCode(text, codes[from].mid(1, 4).toStdString(), tf);
-        if (at != std::string::npos) {
-            text.replace(at, 4, to.mid(1, 4).toStdString());
+        if (tf != std::string::npos &&
+            replaceCode(text, tf, codes[from].mid(1, 4).toInt(nullptr, 16), to.mid(1, 4).toInt(nullptr, 16))) {
             contents.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
             return;
         }

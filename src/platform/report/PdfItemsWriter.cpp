@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <new>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +32,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <zlib.h>
+#include <libdeflate.h>
 
-#include "report/PdfCompression.h"
 #include "report/ShapedText.h"
 
 namespace report {
@@ -41,30 +42,47 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 // Below this (in text units, 1/16 of a point) a glyph is where the font's width puts it.
-constexpr double kSamePlace = 0.005;
+constexpr double kSamePlace = 0.02;
 constexpr int kMostThreads = 4;
+// The deflate level of the pages, fonts and pictures. On the large demo day's 8.8 MB of page
+// content, with libdeflate: level 1 takes 0.020 s for 1.40 MB, 3 0.038 s for 1.39 MB, 6 0.073 s
+// for 1.29 MB.
+constexpr int kItemsDeflateLevel = 1;
 constexpr int kPagesPerThread = 8;
 
 // --- Numbers and bytes ---------------------------------------------------------------
 
-// A number as content streams write it, to so many decimals, without trailing zeros, then a blank.
+// A number as content streams write it, to so many decimals (at most 3), without trailing
+// zeros, then a blank. Written by hand: the standard library's fixed-point conversion was a
+// third of the pages' time.
 void put(std::string& out, double value, int decimals = 2) {
-    char buffer[48];
-    const double scale = decimals == 2 ? 100.0 : std::pow(10.0, decimals);
-    double rounded = std::round(value * scale) / scale;
-    if (rounded == 0) {
-        rounded = 0;  // no "-0"
+    static constexpr double kScale[] = {1, 10, 100, 1000};
+    const double scaledValue = value * kScale[decimals];
+    long long scaled = static_cast<long long>(scaledValue < 0 ? scaledValue - 0.5 : scaledValue + 0.5);
+    if (scaled < 0) {
+        out.push_back('-');
+        scaled = -scaled;
     }
-    char* end = std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, decimals).ptr;
-    if (decimals > 0) {
-        while (end[-1] == '0') {
-            --end;
-        }
-        if (end[-1] == '.') {
-            --end;
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    bool trailing = true;  // zeros at the end of the decimals are left out
+    for (int d = 0; d < decimals; ++d) {
+        const char digit = char('0' + scaled % 10);
+        scaled /= 10;
+        if (!trailing || digit != '0') {
+            *--at = digit;
+            trailing = false;
         }
     }
-    out.append(buffer, end);
+    if (!trailing) {
+        *--at = '.';
+    }
+    do {
+        *--at = char('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled != 0);
+    out.append(at, size_t(end - at));
     out.push_back(' ');
 }
 
@@ -76,18 +94,49 @@ void putHex4(std::string& out, unsigned value) {
     out.push_back(kDigits[value & 15]);
 }
 
-std::string deflated(const std::string& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                  uLong(data.size()), kPdfDeflateLevel) != Z_OK) {
-        throw std::runtime_error("não foi possível comprimir uma página do PDF");
+// A byte of a literal string: as it is but for the delimiters, the escape and a carriage return
+// (which a reader would take for a line end).
+void putCodeByte(std::string& out, char byte) {
+    if (byte == '(' || byte == ')' || byte == '\\') {
+        out.push_back('\\');
+    } else if (byte == '\r') {
+        out += "\\r";
+        return;
     }
-    out.resize(size);
-    return out;
+    out.push_back(byte);
 }
 
+// Flate streams (zlib's format) made by libdeflate, which compresses a whole buffer at once in
+// under half of zlib's time for smaller output (the large demo day's 8.8 MB of pages: 0.020 s
+// and 1.40 MB at level 1, zlib 0.047 s and 1.52 MB). One per thread.
+class Deflater {
+public:
+    Deflater() : m_compressor(libdeflate_alloc_compressor(kItemsDeflateLevel)) {
+        if (m_compressor == nullptr) {
+            throw std::bad_alloc();
+        }
+    }
+    ~Deflater() { libdeflate_free_compressor(m_compressor); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    std::string operator()(const std::string& data) {
+        m_buffer.resize(libdeflate_zlib_compress_bound(m_compressor, data.size()));
+        const size_t size =
+            libdeflate_zlib_compress(m_compressor, data.data(), data.size(), m_buffer.data(), m_buffer.size());
+        if (size == 0) {
+            throw std::runtime_error("não foi possível comprimir uma página do PDF");
+        }
+        return std::string(m_buffer.data(), size);
+    }
+
+private:
+    libdeflate_compressor* m_compressor;
+    std::string m_buffer;
+};
+
 QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data) {
+    thread_local Deflater deflated;
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
     stream.replaceStreamData(deflated(data), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     return stream;
@@ -237,11 +286,10 @@ public:
     std::string content(int page) {
         m_out.clear();
         m_state = State();
-        const double height = std::round(m_document.pageSize().height() * kPointsPerMm);
-        // Drawn in text units (1/16 point) from the paper's top-left corner, down the page.
-        m_out += "0.0625 0 0 -0.0625 0 ";
-        put(m_out, height, 0);
-        m_out += "cm\n";
+        // Drawn in text units (1/16 point) up from the paper's bottom-left corner, as PDF has it, so
+        // that a text needs no matrix of its own; the items' heights down the page are turned over.
+        m_top = std::round(m_document.pageSize().height() * kPointsPerMm) * kTextUnitsPerPoint;
+        m_out += "0.0625 0 0 0.0625 0 0 cm\n";
         for (const DrawItem& item : m_document.page(page).items) {
             if (const auto* run = std::get_if<TextRun>(&item)) {
                 text(*run);
@@ -287,9 +335,12 @@ private:
         }
     }
 
+    // A height down the page (text units) as PDF's, up from the bottom.
+    double up(double y) const { return m_top - y; }
+
     void rect(const QRectF& r) {
         put(m_out, r.left() * u);
-        put(m_out, r.top() * u);
+        put(m_out, up(r.bottom() * u));
         put(m_out, r.width() * u);
         put(m_out, r.height() * u);
         m_out += "re ";
@@ -313,10 +364,10 @@ private:
         color(line.color, m_state.stroke, "RG\n");
         lineWidth(line.width * u);
         put(m_out, line.from.x() * u);
-        put(m_out, line.from.y() * u);
+        put(m_out, up(line.from.y() * u));
         m_out += "m ";
         put(m_out, line.to.x() * u);
-        put(m_out, line.to.y() * u);
+        put(m_out, up(line.to.y() * u));
         m_out += "l S\n";
     }
 
@@ -329,21 +380,43 @@ private:
         m_out += "q ";
         put(m_out, r.width());
         m_out += "0 0 ";
-        put(m_out, -r.height());
+        put(m_out, r.height());
         put(m_out, r.left());
-        put(m_out, r.bottom());
+        put(m_out, up(r.bottom()));
         m_out += "cm " + name->second + " Do Q\n";
     }
+
+    // A text as the content shows it, from the start of its baseline: each piece is a string of
+    // glyphs of one face (its TJ array), or, for a face not embedded, its glyphs' outlines; with
+    // the underline's boxes. Kept per thread for texts that come again (captions, codes, totals).
+    struct Piece {
+        int face = -1;
+        double size = 0;
+        QPointF at;        // from the start of the baseline
+        std::string show;  // "[<…> n <…>] TJ", or an outline's path ending in "f"
+        bool outline = false;
+    };
+    struct Encoded {
+        std::vector<Piece> pieces;
+        std::vector<QRectF> underlines;
+    };
+    struct TextKey {
+        std::uint16_t font;
+        QString text;
+        bool operator==(const TextKey&) const = default;
+    };
+    struct TextKeyHash {
+        size_t operator()(const TextKey& k) const noexcept { return qHash(k.text, k.font); }
+    };
+    // Above this many texts a thread starts its list again, so that a day of many distinct codes
+    // does not grow it without end.
+    static constexpr size_t kEncodedLimit = 20000;
 
     void text(const TextRun& run) {
         if (run.text.isEmpty()) {
             return;
         }
-        std::optional<QFont>& font = m_qfonts[run.font];
-        if (!font) {
-            font = toQFont(m_document.fonts().at(run.font));
-        }
-        const QList<QGlyphRun>& glyphRuns = shapedGlyphRuns(m_document.fonts().at(run.font), *font, run.text);
+        const Encoded& encoded = this->encoded(run.font, run.text);
         const double x = run.pos.x() * u;
         const double y = (run.pos.y() + run.ascent) * u;
         const State before = m_state;
@@ -354,13 +427,68 @@ private:
             m_out += "W n\n";
         }
         color(run.color, m_state.fill, "rg\n");
-        for (const QGlyphRun& glyphRun : glyphRuns) {
-            glyphs(glyphRun, x, y, glyphRuns.size() == 1 ? run.text : QString());
+        for (const Piece& piece : encoded.pieces) {
+            if (piece.outline) {
+                if (piece.show.empty()) {
+                    continue;  // blanks only
+                }
+                m_out += "q 1 0 0 -1 ";  // the outlines' heights go down
+                put(m_out, x + piece.at.x());
+                put(m_out, up(y + piece.at.y()));
+                m_out += "cm ";
+                m_out += piece.show;
+                m_out += "Q\n";
+                continue;
+            }
+            m_out += "BT\n";
+            if (m_state.face != piece.face || m_state.size != piece.size) {
+                m_state.face = piece.face;
+                m_state.size = piece.size;
+                m_out += m_faces.at(piece.face).resourceName;
+                m_out += ' ';
+                put(m_out, piece.size);
+                m_out += "Tf\n";
+            }
+            put(m_out, x + piece.at.x());
+            put(m_out, up(y + piece.at.y()));
+            m_out += "Td ";
+            m_out += piece.show;
+            m_out += "\nET\n";
+        }
+        for (const QRectF& line : encoded.underlines) {
+            m_out += "q ";
+            put(m_out, x + line.left());
+            put(m_out, up(y + line.bottom()));
+            put(m_out, line.width());
+            put(m_out, line.height());
+            m_out += "re f Q\n";
         }
         if (run.clip) {
             m_out += "Q\n";
             m_state = before;
         }
+    }
+
+    const Encoded& encoded(std::uint16_t font, const QString& text) {
+        TextKey key{font, text};
+        if (const auto found = m_encoded.find(key); found != m_encoded.end()) {
+            return found->second;
+        }
+        if (m_encoded.size() >= kEncodedLimit) {
+            m_encoded.clear();
+        }
+        std::optional<QFont>& qfont = m_qfonts[font];
+        if (!qfont) {
+            qfont = toQFont(m_document.fonts().at(font));
+        }
+        Encoded e;
+        if (!encodeDigits(font, text, e)) {
+            const QList<QGlyphRun>& glyphRuns = shapedGlyphRuns(m_document.fonts().at(font), *qfont, text);
+            for (const QGlyphRun& glyphRun : glyphRuns) {
+                encode(glyphRun, glyphRuns.size() == 1 ? text : QString(), e);
+            }
+        }
+        return m_encoded.emplace(std::move(key), std::move(e)).first->second;
     }
 
     int faceOf(const QRawFont& raw) {
@@ -374,8 +502,8 @@ private:
         return index;
     }
 
-    // One glyph run at (x, y), the start of its baseline; text: what it shows, when all of it.
-    void glyphs(const QGlyphRun& run, double x, double y, const QString& text) {
+    // One glyph run into pieces; text: what it shows, when all of it.
+    void encode(const QGlyphRun& run, const QString& text, Encoded& e) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> positions = run.positions();
         if (glyphs.isEmpty() || glyphs.size() != positions.size()) {
@@ -385,7 +513,7 @@ private:
         const int faceIndex = faceOf(raw);
         const Face& face = m_faces.at(faceIndex);
         if (!face.trueType) {
-            outlines(raw, glyphs, positions, x, y);
+            e.pieces.push_back(outlines(raw, glyphs, positions));
             return;
         }
         const double size = raw.pixelSize();
@@ -396,76 +524,188 @@ private:
                 m_gathered.glyphTexts.try_emplace({faceIndex, glyphs[i]}, text.mid(i, 1));
             }
         }
-        m_out += "BT\n";
-        if (m_state.face != faceIndex || m_state.size != size) {
-            m_state.face = faceIndex;
-            m_state.size = size;
-            m_out += face.resourceName + ' ';
-            put(m_out, size);
-            m_out += "Tf\n";
-        }
-        auto place = [&](qsizetype i) {
-            m_out += "1 0 0 -1 ";
-            put(m_out, x + positions[i].x());
-            put(m_out, y + positions[i].y());
-            m_out += "Tm [<";
-        };
-        place(0);
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (i > 0) {
-                const double expected = positions[i - 1].x() + face.advance(glyphs[i - 1], size);
-                const double moved = positions[i].x() - expected;
-                if (std::abs(positions[i].y() - positions[0].y()) > kSamePlace) {
-                    m_out += ">] TJ\n";
-                    place(i);
-                } else if (std::abs(moved) > kSamePlace) {
-                    m_out += "> ";
-                    put(m_out, -moved * 1000 / size);
-                    m_out += '<';
-                }
-            }
-            putHex4(m_out, glyphs[i]);
-        }
-        m_out += ">] TJ\nET\n";
+        appendGlyphs(faceIndex, size, glyphs.constData(), positions.constData(), glyphs.size(), e);
         if (run.underline()) {
-            const double left = x + positions.first().x();
-            const double right = x + positions.last().x() + face.advance(glyphs.last(), size);
-            m_out += "q ";
-            put(m_out, left);
-            put(m_out, y + raw.underlinePosition() - raw.lineThickness() / 2);
-            put(m_out, right - left);
-            put(m_out, raw.lineThickness());
-            m_out += "re f Q\n";
+            const double left = positions.first().x();
+            const double right = positions.last().x() + face.advance(glyphs.last(), size);
+            e.underlines.emplace_back(left, raw.underlinePosition() - raw.lineThickness() / 2, right - left,
+                                      raw.lineThickness());
         }
     }
 
+    // Glyphs of one face as TJ arrays of two-byte codes in literal strings (half the bytes of
+    // hex, and compressing the pages was a third of their time): each glyph placed by the font's
+    // widths, with a move where shaping put it elsewhere than the pen by more than kSamePlace, so
+    // that rounding never adds up.
+    void appendGlyphs(int faceIndex, double size, const quint32* glyphs, const QPointF* positions, qsizetype n,
+                      Encoded& e) const {
+        const Face& face = m_faces.at(faceIndex);
+        Piece piece{faceIndex, size, positions[0], "[(", false};
+        double pen = positions[0].x();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (i > 0) {
+                pen += face.advance(glyphs[i - 1], size);
+                const double moved = positions[i].x() - pen;
+                if (std::abs(positions[i].y() - piece.at.y()) > kSamePlace) {
+                    piece.show += ")] TJ";
+                    e.pieces.push_back(std::move(piece));
+                    piece = Piece{faceIndex, size, positions[i], "[(", false};
+                    pen = positions[i].x();
+                } else if (std::abs(moved) > kSamePlace) {
+                    piece.show += ") ";
+                    put(piece.show, -moved * 1000 / size);
+                    piece.show += '(';
+                    pen = positions[i].x();
+                }
+            }
+            putCodeByte(piece.show, char((glyphs[i] >> 8) & 0xff));
+            putCodeByte(piece.show, char(glyphs[i] & 0xff));
+        }
+        piece.show += ")] TJ";
+        e.pieces.push_back(std::move(piece));
+    }
+
+    // Digits, as most of a day's distinct texts are (codes, sequences): each shaped alone and in
+    // pairs once per font, a number's glyphs follow from its digits' and each pair's step, which
+    // holds only where every run of three around a kerned pair steps so too.
+    struct Digits {
+        bool learnt = false;
+        bool pairwise = false;
+        int face = -1;
+        double size = 0;
+        quint32 glyph[10] = {};
+        QPointF first;
+        double step[10][10] = {};
+    };
+
+    bool learnDigits(std::uint16_t font, Digits& d) {
+        const FontStyle& style = m_document.fonts().at(font);
+        if (style.underline) {
+            return false;
+        }
+        const QFont& qfont = *m_qfonts[font];
+        const auto shape = [&](std::initializer_list<int> digits, QList<QPointF>* positions) {
+            QString text;
+            for (const int digit : digits) {
+                text += QChar(u'0' + digit);
+            }
+            const QList<QGlyphRun>& runs = shapedGlyphRuns(style, qfont, text);
+            if (runs.size() != 1 || runs[0].glyphIndexes().size() != qsizetype(digits.size())) {
+                return std::optional<QGlyphRun>();
+            }
+            *positions = runs[0].positions();
+            return std::optional<QGlyphRun>(runs[0]);
+        };
+        QList<QPointF> at;
+        for (int a = 0; a < 10; ++a) {
+            const std::optional<QGlyphRun> run = shape({a}, &at);
+            if (!run) {
+                return false;
+            }
+            const int face = faceOf(run->rawFont());
+            if (a == 0) {
+                d.face = face;
+                d.size = run->rawFont().pixelSize();
+                d.first = at[0];
+            } else if (face != d.face || at[0] != d.first) {
+                return false;
+            }
+            if (!m_faces.at(face).trueType) {
+                return false;
+            }
+            d.glyph[a] = run->glyphIndexes()[0];
+        }
+        for (int a = 0; a < 10; ++a) {
+            for (int b = 0; b < 10; ++b) {
+                if (!shape({a, b}, &at)) {
+                    return false;
+                }
+                d.step[a][b] = at[1].x() - at[0].x();
+            }
+        }
+        // Kerning that looked past a pair would show in the runs of three around a kerned pair.
+        const Face& face = m_faces.at(d.face);
+        for (int a = 0; a < 10; ++a) {
+            for (int b = 0; b < 10; ++b) {
+                if (std::abs(d.step[a][b] - face.advance(d.glyph[a], d.size)) <= kSamePlace) {
+                    continue;  // not kerned
+                }
+                for (int x = 0; x < 10; ++x) {
+                    for (const auto& [p, q, r] : {std::tuple{x, a, b}, std::tuple{a, b, x}}) {
+                        if (!shape({p, q, r}, &at) || at[1].x() - at[0].x() != d.step[p][q] ||
+                            at[2].x() - at[1].x() != d.step[q][r]) {
+                            return false;
+                        }
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // The pieces of a text of digits only, when its font's digits step pairwise.
+    bool encodeDigits(std::uint16_t font, const QString& text, Encoded& e) {
+        if (text.isEmpty() || text.size() > 64 ||
+            !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            return false;
+        }
+        if (m_digits.size() <= font) {
+            m_digits.resize(size_t(font) + 1);
+        }
+        Digits& d = m_digits[font];
+        if (!d.learnt) {
+            d.learnt = true;
+            d.pairwise = learnDigits(font, d);
+        }
+        if (!d.pairwise) {
+            return false;
+        }
+        quint32 glyphs[64];
+        QPointF positions[64];
+        QPointF at = d.first;
+        const Face& face = m_faces.at(d.face);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const int digit = text[i].unicode() - u'0';
+            glyphs[i] = d.glyph[digit];
+            positions[i] = at;
+            if (i + 1 < text.size()) {
+                at.rx() += d.step[digit][text[i + 1].unicode() - u'0'];
+            }
+            m_gathered.use(d.face, glyphs[i], face.advances.size());
+        }
+        appendGlyphs(d.face, d.size, glyphs, positions, text.size(), e);
+        return true;
+    }
+
     // Glyphs of a face a PDF does not embed here, filled as their outlines.
-    void outlines(const QRawFont& raw, const QList<quint32>& glyphs, const QList<QPointF>& positions, double x,
-                  double y) {
+    static Piece outlines(const QRawFont& raw, const QList<quint32>& glyphs, const QList<QPointF>& positions) {
+        Piece piece;
+        piece.outline = true;
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
             const QPainterPath path = raw.pathForGlyph(glyphs[i]);
-            const QPointF at(x + positions[i].x(), y + positions[i].y());
+            const QPointF at = positions[i];
             for (int e = 0; e < path.elementCount(); ++e) {
                 const QPainterPath::Element element = path.elementAt(e);
-                put(m_out, at.x() + element.x);
-                put(m_out, at.y() + element.y);
+                put(piece.show, at.x() + element.x);
+                put(piece.show, at.y() + element.y);
                 if (element.type == QPainterPath::MoveToElement) {
-                    m_out += "m ";
+                    piece.show += "m ";
                 } else if (element.type == QPainterPath::LineToElement) {
-                    m_out += "l ";
+                    piece.show += "l ";
                 } else if (element.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
                     for (int k = 1; k <= 2; ++k) {
-                        put(m_out, at.x() + path.elementAt(e + k).x);
-                        put(m_out, at.y() + path.elementAt(e + k).y);
+                        put(piece.show, at.x() + path.elementAt(e + k).x);
+                        put(piece.show, at.y() + path.elementAt(e + k).y);
                     }
-                    m_out += "c ";
+                    piece.show += "c ";
                     e += 2;
                 }
             }
-            if (path.elementCount() > 0) {
-                m_out += "f\n";
-            }
         }
+        if (!piece.show.empty()) {
+            piece.show += "f ";
+        }
+        return piece;
     }
 
     const Document& m_document;
@@ -474,8 +714,11 @@ private:
     Gathered& m_gathered;
     std::vector<std::optional<QFont>> m_qfonts;
     std::vector<std::pair<QRawFont, int>> m_known;
+    std::unordered_map<TextKey, Encoded, TextKeyHash> m_encoded;
+    std::vector<Digits> m_digits;  // by font
     State m_state;
     std::string m_out;
+    double m_top = 0;  // the page's height in text units
 };
 
 // --- Making the pages ------------------------------------------------------------------
@@ -514,6 +757,7 @@ MadePages makePages(const Document& document, Faces& faces, const Pictures& pict
     auto work = [&](int thread) {
         try {
             PageWriter writer(document, faces, pictures, gathered[size_t(thread)]);
+            Deflater deflated;
             for (int page; !failed && (page = next.fetch_add(1)) < pages;) {
                 made.contents[size_t(page)] = deflated(writer.content(page));
                 if (thread == 0 && progress) {

@@ -17,7 +17,7 @@ namespace report {
 // glyphs the whole document draws, kept under their own glyph numbers (CIDs),
 // with their widths and the text of each glyph; a glyph of a font without
 // TrueType outlines is drawn as its outline. Pictures are stored once, losslessly.
-// Pages are made on up to four threads and compressed at kPdfDeflateLevel; the
+// Pages are made on up to four threads and compressed at a level of their own; the
 // same document gives the same bytes whatever the threads.
 // The catalog gets the XMP packet and, archival, the sRGB output intent; the
 // Info dictionary the title and creator. progress hears, on the calling thread,
