@@ -81,7 +81,8 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The archival PDF painted by so many writers (0: one per core, as saved) and joined, best of
+// The archival PDF painted by Qt's paint engine (how archives written before the drawing-items
+// writer are made again to be checked) by so many writers (0: one per core) and joined, best of
 // kRuns: its wall-clock and processor seconds (all threads), and the processor seconds of its
 // longest part plus all that is not painting: the wall-clock time on as many free cores as
 // writers (a shared machine may not give them, and then the wall-clock shows no gain).
@@ -309,10 +310,14 @@ int main(int argc, char** argv) {
         const auto archived = r08::readIdentification(xmp, &why);
         const bool matches = archived && r08::verify(*archived, *generated.record).matches;
         const double checkSeconds = t.nsecsElapsed() / 1e9;
-        std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation)\n", pdfSeconds,
-                    archive.size() / 1024.0, pdfSeconds / whole);
-        std::printf("  archival PDF, one writer   %8.3f s   %8.1f KB   (%.3f s of processor)\n",
-                    oneWriterTiming.wall, oneWriter.size() / 1024.0, oneWriterTiming.cpu);
+        std::printf("  archival PDF with bookmarks %7.3f s   %8.1f KB   (%.2f x whole generation; from the drawing "
+                    "items)\n",
+                    pdfSeconds, archive.size() / 1024.0, pdfSeconds / whole);
+        std::printf("  painted by Qt's PDF engine, as archives written before it are checked:\n");
+        std::printf("  archival PDF, one writer   %8.3f s   %8.1f KB   (%.3f s of processor; the drawing items' "
+                    "%.2f x its time)\n",
+                    oneWriterTiming.wall, oneWriter.size() / 1024.0, oneWriterTiming.cpu,
+                    pdfSeconds / oneWriterTiming.wall);
         std::printf("  archival PDF, %d writers    %8.3f s   %8.1f KB   (%.3f s of processor; %.2f x one writer, "
                     "%.2f x its processor time; %d cores)\n",
                     report::pdfWriters(pages), perCoreTiming.wall, perCore.size() / 1024.0, perCoreTiming.cpu,

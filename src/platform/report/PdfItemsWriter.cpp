@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <deque>
 #include <exception>
@@ -29,6 +29,7 @@
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <hb.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -121,14 +122,30 @@ public:
     Deflater& operator=(const Deflater&) = delete;
 
     std::string operator()(const std::string& data) {
+        const size_t size = compress(data);
+        return std::string(m_buffer.data(), size);
+    }
+
+    // As a buffer qpdf takes as it is.
+    std::shared_ptr<Buffer> buffer(const std::string& data) {
+        const size_t size = compress(data);
+        auto out = std::make_shared<Buffer>(size);
+        std::memcpy(out->getBuffer(), m_buffer.data(), size);
+        return out;
+    }
+
+private:
+    size_t compress(const std::string& data) {
         m_buffer.resize(libdeflate_zlib_compress_bound(m_compressor, data.size()));
         const size_t size =
             libdeflate_zlib_compress(m_compressor, data.data(), data.size(), m_buffer.data(), m_buffer.size());
         if (size == 0) {
             throw std::runtime_error("não foi possível comprimir uma página do PDF");
         }
-        return std::string(m_buffer.data(), size);
+        return size;
     }
+
+public:
 
 private:
     libdeflate_compressor* m_compressor;
@@ -410,7 +427,7 @@ private:
     };
     // Above this many texts a thread starts its list again, so that a day of many distinct codes
     // does not grow it without end.
-    static constexpr size_t kEncodedLimit = 20000;
+    static constexpr size_t kEncodedLimit = 4000;
 
     void text(const TextRun& run) {
         if (run.text.isEmpty()) {
@@ -483,7 +500,7 @@ private:
         }
         Encoded e;
         if (!encodeDigits(font, text, e)) {
-            const QList<QGlyphRun>& glyphRuns = shapedGlyphRuns(m_document.fonts().at(font), *qfont, text);
+            const QList<QGlyphRun> glyphRuns = shapeGlyphRuns(*qfont, text);
             for (const QGlyphRun& glyphRun : glyphRuns) {
                 encode(glyphRun, glyphRuns.size() == 1 ? text : QString(), e);
             }
@@ -589,7 +606,7 @@ private:
             for (const int digit : digits) {
                 text += QChar(u'0' + digit);
             }
-            const QList<QGlyphRun>& runs = shapedGlyphRuns(style, qfont, text);
+            const QList<QGlyphRun> runs = shapeGlyphRuns(qfont, text);
             if (runs.size() != 1 || runs[0].glyphIndexes().size() != qsizetype(digits.size())) {
                 return std::optional<QGlyphRun>();
             }
@@ -740,7 +757,7 @@ Pictures picturesOf(const Document& document) {
 }
 
 struct MadePages {
-    std::vector<std::string> contents;  // compressed
+    std::vector<std::shared_ptr<Buffer>> contents;  // compressed
     Gathered gathered;
 };
 
@@ -759,7 +776,7 @@ MadePages makePages(const Document& document, Faces& faces, const Pictures& pict
             PageWriter writer(document, faces, pictures, gathered[size_t(thread)]);
             Deflater deflated;
             for (int page; !failed && (page = next.fetch_add(1)) < pages;) {
-                made.contents[size_t(page)] = deflated(writer.content(page));
+                made.contents[size_t(page)] = deflated.buffer(writer.content(page));
                 if (thread == 0 && progress) {
                     progress(std::min(next.load(), pages) - 1);
                 }
@@ -1023,7 +1040,7 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
     ensureFontSubstitutions();
     Faces faces;
     const Pictures pictures = picturesOf(document);
-    const MadePages made = makePages(document, faces, pictures, progress);
+    MadePages made = makePages(document, faces, pictures, progress);
 
     // In the order of their names: the threads met them in any order.
     std::vector<int> byName(size_t(faces.size()));
@@ -1060,9 +1077,10 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
         mediaBox.appendItem(QPDFObjectHandle::newInteger(qint64(v)));
     }
     QPDFPageDocumentHelper pages(pdf);
-    for (const std::string& content : made.contents) {
+    for (std::shared_ptr<Buffer>& content : made.contents) {
         QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-        stream.replaceStreamData(content, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        stream.replaceStreamData(std::move(content), QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
         QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", mediaBox);

@@ -154,10 +154,9 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
     shaped.layout.draw(&painter, QPointF(baseline.x(), baseline.y() - shaped.ascent));
 }
 
-const QList<QGlyphRun>& shapedGlyphRuns(const FontStyle& style, const QFont& font, const QString& text) {
-    Cache& cache = threadCache();
+QList<QGlyphRun> shapeGlyphRuns(const QFont& font, const QString& text) {
     if (keepsShaping(text)) {
-        return cache.texts(style).find(text, font, cache.limit).glyphRuns();
+        return Shaped(text, font).glyphRuns();
     }
     QString oneLine = text;
     for (QChar& c : oneLine) {
@@ -165,7 +164,7 @@ const QList<QGlyphRun>& shapedGlyphRuns(const FontStyle& style, const QFont& fon
             c = u' ';
         }
     }
-    return cache.texts(style).find(oneLine, font, cache.limit).glyphRuns();
+    return Shaped(oneLine, font).glyphRuns();
 }
 
 void setKeepShapedTexts(bool on) {

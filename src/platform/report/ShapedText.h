@@ -22,10 +22,10 @@ void drawShapedText(QPainter& painter, const FontStyle& style, const QFont& font
                     const QString& text);
 
 // The glyph runs drawShapedText draws a text with in a PDF, from the start of its
-// baseline, shaped once as above. Line breaks in the text are taken as blanks
-// (one line is drawn); tabs go to Qt's tab stops. Valid until the calling thread
-// shapes another text.
-const QList<QGlyphRun>& shapedGlyphRuns(const FontStyle& style, const QFont& font, const QString& text);
+// baseline, shaped now and not kept (for writers that keep what they make of them).
+// Line breaks in the text are taken as blanks (one line is drawn); tabs go to the
+// stops drawText has on a PDF page.
+QList<QGlyphRun> shapeGlyphRuns(const QFont& font, const QString& text);
 
 // The calling thread keeps fewer texts: for threads that each paint a part of a
 // document at once, so that together they hold less than one would alone.
