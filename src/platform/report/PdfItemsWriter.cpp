@@ -12,6 +12,8 @@
 #include <mutex>
 #include <numeric>
 #include <optional>
+#include <set>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -180,7 +182,7 @@ struct Face {
     unsigned unitsPerEm = 1000;
     std::vector<int> advances;        // by glyph, in font units
     std::vector<char32_t> characters;  // by glyph: the character the face's map gives it (0: none)
-    std::map<QByteArray, QByteArray> tables;
+    std::map<QByteArray, QByteArray> metrics;  // the small tables the font's descriptor is read from
     QString family;
     bool italic = false;
     int weight = 400;
@@ -197,18 +199,22 @@ constexpr const char* kTables[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf
 
 void readFace(const QRawFont& raw, Face& face) {
     hb_face_t* builder = hb_face_builder_create();
+    std::set<std::string_view> present;
     for (const char* tag : kTables) {
         const QByteArray table = raw.fontTable(tag);
         if (table.isEmpty()) {
             continue;
         }
-        face.tables[tag] = table;
+        present.insert(tag);
+        if (std::string_view("head hhea OS/2 post").find(tag) != std::string_view::npos) {
+            face.metrics[tag] = table;
+        }
         hb_blob_t* blob = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE,
                                          nullptr, nullptr);
         hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
         hb_blob_destroy(blob);
     }
-    face.trueType = face.tables.count("glyf") && face.tables.count("loca") && face.tables.count("head");
+    face.trueType = present.count("glyf") && present.count("loca") && present.count("head");
     hb_blob_t* whole = hb_face_reference_blob(builder);
     hb_face_destroy(builder);
     face.hb = hb_face_create(whole, 0);
@@ -257,7 +263,12 @@ public:
         return m_byKey[key] = int(m_faces.size()) - 1;
     }
 
-    // Not while threads may add faces.
+    // While threads may still add faces: the container itself changes as they do.
+    const Face& sharedAt(int index) {
+        const std::lock_guard lock(m_mutex);
+        return m_faces[size_t(index)];
+    }
+    // Once the threads are done.
     int size() const { return int(m_faces.size()); }
     const Face& at(int index) const { return m_faces[size_t(index)]; }
 
@@ -461,7 +472,7 @@ private:
             if (m_state.face != piece.face || m_state.size != piece.size) {
                 m_state.face = piece.face;
                 m_state.size = piece.size;
-                m_out += m_faces.at(piece.face).resourceName;
+                m_out += faceAt(piece.face).resourceName;
                 m_out += ' ';
                 put(m_out, piece.size);
                 m_out += "Tf\n";
@@ -508,6 +519,17 @@ private:
         return m_encoded.emplace(std::move(key), std::move(e)).first->second;
     }
 
+    // A face by its index, through this thread's own list of them.
+    const Face& faceAt(int index) {
+        if (m_facesMet.size() <= size_t(index)) {
+            m_facesMet.resize(size_t(index) + 1, nullptr);
+        }
+        if (m_facesMet[size_t(index)] == nullptr) {
+            m_facesMet[size_t(index)] = &m_faces.sharedAt(index);
+        }
+        return *m_facesMet[size_t(index)];
+    }
+
     int faceOf(const QRawFont& raw) {
         for (const auto& [known, index] : m_known) {
             if (known == raw) {
@@ -528,7 +550,7 @@ private:
         }
         const QRawFont raw = run.rawFont();
         const int faceIndex = faceOf(raw);
-        const Face& face = m_faces.at(faceIndex);
+        const Face& face = faceAt(faceIndex);
         if (!face.trueType) {
             e.pieces.push_back(outlines(raw, glyphs, positions));
             return;
@@ -555,8 +577,8 @@ private:
     // widths, with a move where shaping put it elsewhere than the pen by more than kSamePlace, so
     // that rounding never adds up.
     void appendGlyphs(int faceIndex, double size, const quint32* glyphs, const QPointF* positions, qsizetype n,
-                      Encoded& e) const {
-        const Face& face = m_faces.at(faceIndex);
+                      Encoded& e) {
+        const Face& face = faceAt(faceIndex);
         Piece piece{faceIndex, size, positions[0], "[(", false};
         double pen = positions[0].x();
         for (qsizetype i = 0; i < n; ++i) {
@@ -627,7 +649,7 @@ private:
             } else if (face != d.face || at[0] != d.first) {
                 return false;
             }
-            if (!m_faces.at(face).trueType) {
+            if (!faceAt(face).trueType) {
                 return false;
             }
             d.glyph[a] = run->glyphIndexes()[0];
@@ -641,7 +663,7 @@ private:
             }
         }
         // Kerning that looked past a pair would show in the runs of three around a kerned pair.
-        const Face& face = m_faces.at(d.face);
+        const Face& face = faceAt(d.face);
         for (int a = 0; a < 10; ++a) {
             for (int b = 0; b < 10; ++b) {
                 if (std::abs(d.step[a][b] - face.advance(d.glyph[a], d.size)) <= kSamePlace) {
@@ -680,7 +702,7 @@ private:
         quint32 glyphs[64];
         QPointF positions[64];
         QPointF at = d.first;
-        const Face& face = m_faces.at(d.face);
+        const Face& face = faceAt(d.face);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const int digit = text[i].unicode() - u'0';
             glyphs[i] = d.glyph[digit];
@@ -731,6 +753,7 @@ private:
     Gathered& m_gathered;
     std::vector<std::optional<QFont>> m_qfonts;
     std::vector<std::pair<QRawFont, int>> m_known;
+    std::vector<const Face*> m_facesMet;  // by index
     std::unordered_map<TextKey, Encoded, TextKeyHash> m_encoded;
     std::vector<Digits> m_digits;  // by font
     State m_state;
@@ -922,6 +945,7 @@ QPDFObjectHandle embeddedFont(QPDF& pdf, const Face& face, int faceIndex, const 
     const unsigned lastCid = glyphs.back();
     std::string cidToGid(2 * (size_t(lastCid) + 1), '\0');
     std::string cidSet((size_t(lastCid) / 8) + 1, '\0');
+    cidSet[0] = char(0x80);  // CID 0, the subset's .notdef, is in every program
     const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
     for (const unsigned cid : glyphs) {
         const hb_codepoint_t gid = hb_map_get(newGlyphs, cid);
@@ -938,10 +962,14 @@ QPDFObjectHandle embeddedFont(QPDF& pdf, const Face& face, int faceIndex, const 
     QPDFObjectHandle fontFile = deflatedStream(pdf, program);
     fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(qint64(program.size())));
 
-    const QByteArray& head = face.tables.at("head");
-    const QByteArray hhea = face.tables.count("hhea") ? face.tables.at("hhea") : QByteArray();
-    const QByteArray os2 = face.tables.count("OS/2") ? face.tables.at("OS/2") : QByteArray();
-    const QByteArray post = face.tables.count("post") ? face.tables.at("post") : QByteArray();
+    const auto table = [&](const char* tag) {
+        const auto found = face.metrics.find(tag);
+        return found != face.metrics.end() ? found->second : QByteArray();
+    };
+    const QByteArray head = table("head");
+    const QByteArray hhea = table("hhea");
+    const QByteArray os2 = table("OS/2");
+    const QByteArray post = table("post");
     const int ascent = bigEndian16(hhea, 4);
     const int capHeight = bigEndian16(os2, 0) >= 2 && os2.size() >= 90 ? bigEndian16(os2, 88) : ascent;
     const double italicAngle = post.size() >= 8 ? bigEndian16(post, 4) + quint16(bigEndian16(post, 6)) / 65536.0 : 0;
