@@ -222,6 +222,28 @@ INSTANTIATE_TEST_SUITE_P(
                                     [&](QPDF& pdf) { reseal(pdf, id); });
                   },
                   4, QStringLiteral(" nos campos selados, ")},
+        // The writer the sealed fields name is the one the pages are made again with: another that
+        // is known makes other pages, one that is not cannot be checked.
+        Tampering{"WriterResealedAsQtsPaintEngine",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      r08::Identification id = identificationOf(in);
+                      id.escritorPaginas.clear();
+                      return edited(in, d.filePath(QStringLiteral("escritor-qt.pdf")), [&](QPDF& pdf) {
+                          reseal(pdf, id);
+                          pdf.getTrailer().getKey("/Info").replaceKey(
+                              "/Producer", QPDFObjectHandle::newUnicodeString(
+                                               report::pdfProducer(report::PdfPageWriter::PaintEngine).toStdString()));
+                      });
+                  },
+                  4, QStringLiteral("páginas alteradas: 1, 2")},
+        Tampering{"WriterResealedAsUnknown",
+                  [](const QString& in, const QTemporaryDir& d) {
+                      r08::Identification id = identificationOf(in);
+                      id.escritorPaginas = QStringLiteral("itens-9");
+                      return edited(in, d.filePath(QStringLiteral("escritor-novo.pdf")),
+                                    [&](QPDF& pdf) { reseal(pdf, id); });
+                  },
+                  2, QStringLiteral("de um modo que esta versão não conhece (itens-9)")},
         // What the glyphs look like: the text and its character map stay, the drawing changes.
         Tampering{"OneDrawnAsSevenByTheGlyphMap",
                   [](const QString& in, const QTemporaryDir& d) {

@@ -144,6 +144,10 @@ Archive archiveOf(const QString& file, r08::ShownPdf pdf) {
     } catch (const UsageError& e) {
         throw refuse(QStringLiteral("os filtros gravados não são aceitos pela tela (%1)").arg(e.message()));
     }
+    if (!r08::pageWriterOf(*id)) {
+        throw refuse(QStringLiteral("as páginas foram escritas de um modo que esta versão não conhece (%1)")
+                         .arg(id->escritorPaginas));
+    }
     why = r08::metadataDisagreement(*id, archive.pdf);
     if (!why.isEmpty()) {
         throw refuse(QStringLiteral("os metadados do relatório foram alterados: %1").arg(why));
@@ -190,14 +194,9 @@ r08::Verification compareWithGeneration(r08::Generation& generation, const Archi
     written.open(QIODevice::WriteOnly);
     QString why;
     const QString creator = archived.programa.isEmpty() ? QStringLiteral("r08-report") : archived.programa;
-    // The pages made again the way the archive's were written.
-    const std::optional<report::PdfPageWriter> pageWriter = r08::pageWriterOf(archived);
-    if (!pageWriter) {
-        throw Stop{kFailure, QStringLiteral("as páginas do arquivo foram escritas de um modo que esta versão não conhece "
-                                            "(%1)")
-                                 .arg(archived.escritorPaginas)};
-    }
-    if (!r08::writePdf(*now.document, now.identification, creator, written, &why, {}, nullptr, *pageWriter)) {
+    // The pages made again the way the archive's were written (a way it names is known: archiveOf).
+    const report::PdfPageWriter pageWriter = r08::pageWriterOf(archived).value();
+    if (!r08::writePdf(*now.document, now.identification, creator, written, &why, {}, nullptr, pageWriter)) {
         throw Stop{kFailure, QStringLiteral("não foi possível gerar as páginas para comparar: %1").arg(why)};
     }
     r08::ShownPdf pages;

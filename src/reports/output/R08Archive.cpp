@@ -111,9 +111,13 @@ std::optional<report::PdfPageWriter> pageWriterOf(const Identification& id) {
     return std::nullopt;
 }
 
-report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator, report::PdfPageWriter writer) {
+QString pageWriterName(report::PdfPageWriter writer) {
+    return writer == report::PdfPageWriter::DrawingItems ? kItemsWriter : QString();
+}
+
+report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator) {
     report::PdfMetadata m;
-    m.pageWriter = writer;
+    m.pageWriter = pageWriterOf(id).value_or(report::PdfPageWriter::DrawingItems);
     m.title = reportTitle(id);
     m.creator = creator;
     m.created = id.geradoEm;
@@ -121,7 +125,6 @@ report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator
     m.fieldPrefix = QStringLiteral("r08");
     Identification sealed = id;
     sealed.programa = creator;
-    sealed.escritorPaginas = writer == report::PdfPageWriter::DrawingItems ? kItemsWriter : QString();
     m.fields = fieldsOf(sealed);
     m.fields.append({kSeal, seal(m.fields)});
     return m;

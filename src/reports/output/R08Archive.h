@@ -30,12 +30,13 @@ QString proposedFilePath(double linha, const QDate& dataAbate, const QString& su
 // The PDF metadata: the identification as XMP fields (identificationFields) under
 // the report's own namespace, sealed with a digest of those fields so that an
 // edited field shows.
-// writer: how the pages are written, which the sealed fields record (escritorPaginas).
-report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator,
-                                report::PdfPageWriter writer = report::PdfPageWriter::DrawingItems);
+// The producer it names is that of the writer id.escritorPaginas names.
+report::PdfMetadata pdfMetadata(const Identification& id, const QString& creator);
 // How an archive's pages were written, by what its sealed fields say; none for a way this
 // program does not know (an archive of a later version).
 std::optional<report::PdfPageWriter> pageWriterOf(const Identification& id);
+// What the sealed fields say of a writer (escritorPaginas).
+QString pageWriterName(report::PdfPageWriter writer);
 
 // The identification an XMP packet carries; none when the packet is no R08
 // archive's or its fields are missing or altered (why says which).

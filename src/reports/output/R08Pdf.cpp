@@ -9,7 +9,9 @@ namespace r08 {
 bool writePdf(const report::Document& document, const Identification& id, const QString& creator,
               QIODevice& out, QString* error, const std::function<void(int page)>& progress,
               const report::PdfSigner* signer, report::PdfPageWriter pageWriter) {
-    report::PdfMetadata metadata = pdfMetadata(id, creator, pageWriter);
+    Identification written = id;
+    written.escritorPaginas = pageWriterName(pageWriter);
+    report::PdfMetadata metadata = pdfMetadata(written, creator);
     metadata.archival = true;
     if (pageWriter == report::PdfPageWriter::DrawingItems) {
         return report::finishItemsPdf(document, metadata, &out, error, progress, signer);
