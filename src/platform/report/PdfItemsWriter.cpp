@@ -2,18 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <cmath>
-#include <deque>
 #include <exception>
 #include <map>
-#include <new>
 #include <memory>
-#include <mutex>
 #include <numeric>
 #include <optional>
-#include <set>
-#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,282 +15,40 @@
 #include <unordered_map>
 #include <vector>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QThread>
-#include <hb-ot.h>
-#include <hb-subset.h>
-#include <hb.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <libdeflate.h>
 
+#include "PdfFonts.h"
+#include "PdfSyntax.h"
 #include "report/ShapedText.h"
 
 namespace report {
 
 namespace {
 
+using pdffonts::embeddedFont;
+using pdffonts::Face;
+using pdffonts::Faces;
+using pdffonts::GlyphsDrawn;
+using pdfsyntax::bytesOf;
+using pdfsyntax::deflatedStream;
+using pdfsyntax::Deflater;
+using pdfsyntax::putCodeByte;
+using pdfsyntax::putNumber;
+
 constexpr double kPointsPerMm = 72.0 / 25.4;
 // Below this (in text units, 1/16 of a point) a glyph is where the font's width puts it.
 constexpr double kSamePlace = 0.02;
 constexpr int kMostThreads = 4;
-// The deflate level of the pages, fonts and pictures. On the large demo day's 8.8 MB of page
-// content, with libdeflate: level 1 takes 0.020 s for 1.40 MB, 3 0.038 s for 1.39 MB, 6 0.073 s
-// for 1.29 MB.
-constexpr int kItemsDeflateLevel = 1;
 constexpr int kPagesPerThread = 8;
-
-// --- Numbers and bytes ---------------------------------------------------------------
-
-// A number as content streams write it, to so many decimals (at most 3), without trailing
-// zeros, then a blank. Written by hand: the standard library's fixed-point conversion was a
-// third of the pages' time.
-void put(std::string& out, double value, int decimals = 2) {
-    static constexpr double kScale[] = {1, 10, 100, 1000};
-    const double scaledValue = value * kScale[decimals];
-    long long scaled = static_cast<long long>(scaledValue < 0 ? scaledValue - 0.5 : scaledValue + 0.5);
-    if (scaled < 0) {
-        out.push_back('-');
-        scaled = -scaled;
-    }
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* at = end;
-    bool trailing = true;  // zeros at the end of the decimals are left out
-    for (int d = 0; d < decimals; ++d) {
-        const char digit = char('0' + scaled % 10);
-        scaled /= 10;
-        if (!trailing || digit != '0') {
-            *--at = digit;
-            trailing = false;
-        }
-    }
-    if (!trailing) {
-        *--at = '.';
-    }
-    do {
-        *--at = char('0' + scaled % 10);
-        scaled /= 10;
-    } while (scaled != 0);
-    out.append(at, size_t(end - at));
-    out.push_back(' ');
-}
-
-void putHex4(std::string& out, unsigned value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    out.push_back(kDigits[(value >> 12) & 15]);
-    out.push_back(kDigits[(value >> 8) & 15]);
-    out.push_back(kDigits[(value >> 4) & 15]);
-    out.push_back(kDigits[value & 15]);
-}
-
-// A byte of a literal string: as it is but for the delimiters, the escape and a carriage return
-// (which a reader would take for a line end).
-void putCodeByte(std::string& out, char byte) {
-    if (byte == '(' || byte == ')' || byte == '\\') {
-        out.push_back('\\');
-    } else if (byte == '\r') {
-        out += "\\r";
-        return;
-    }
-    out.push_back(byte);
-}
-
-// Flate streams (zlib's format) made by libdeflate, which compresses a whole buffer at once in
-// under half of zlib's time for smaller output (the large demo day's 8.8 MB of pages: 0.020 s
-// and 1.40 MB at level 1, zlib 0.047 s and 1.52 MB). One per thread.
-class Deflater {
-public:
-    Deflater() : m_compressor(libdeflate_alloc_compressor(kItemsDeflateLevel)) {
-        if (m_compressor == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
-    ~Deflater() { libdeflate_free_compressor(m_compressor); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    std::string operator()(const std::string& data) {
-        const size_t size = compress(data);
-        return std::string(m_buffer.data(), size);
-    }
-
-    // As a buffer qpdf takes as it is.
-    std::shared_ptr<Buffer> buffer(const std::string& data) {
-        const size_t size = compress(data);
-        auto out = std::make_shared<Buffer>(size);
-        std::memcpy(out->getBuffer(), m_buffer.data(), size);
-        return out;
-    }
-
-private:
-    size_t compress(const std::string& data) {
-        m_buffer.resize(libdeflate_zlib_compress_bound(m_compressor, data.size()));
-        const size_t size =
-            libdeflate_zlib_compress(m_compressor, data.data(), data.size(), m_buffer.data(), m_buffer.size());
-        if (size == 0) {
-            throw std::runtime_error("não foi possível comprimir uma página do PDF");
-        }
-        return size;
-    }
-
-public:
-
-private:
-    libdeflate_compressor* m_compressor;
-    std::string m_buffer;
-};
-
-QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data) {
-    thread_local Deflater deflated;
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-    stream.replaceStreamData(deflated(data), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-    return stream;
-}
-
-std::string bytesOf(const QByteArray& bytes) {
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
-int bigEndian16(const QByteArray& table, int at) {
-    if (at + 2 > table.size()) {
-        return 0;
-    }
-    return qint16(quint16(quint8(table[at]) << 8 | quint8(table[at + 1])));
-}
-
-// --- Fonts ---------------------------------------------------------------------------
-
-// A face the document's glyphs come from (a style's own or a fallback), as its tables.
-struct Face {
-    std::string resourceName;  // "/F" and a digest of what names it, the same on every run
-    bool trueType = false;     // has outlines a PDF embeds (glyf); else its glyphs are drawn as outlines
-    hb_face_t* hb = nullptr;
-    unsigned unitsPerEm = 1000;
-    std::vector<int> advances;        // by glyph, in font units
-    std::vector<char32_t> characters;  // by glyph: the character the face's map gives it (0: none)
-    std::map<QByteArray, QByteArray> metrics;  // the small tables the font's descriptor is read from
-    QString family;
-    bool italic = false;
-    int weight = 400;
-
-    ~Face() { hb_face_destroy(hb); }
-
-    double advance(unsigned glyph, double size) const {
-        return glyph < advances.size() ? advances[glyph] * size / unitsPerEm : 0;
-    }
-};
-
-// The tables an embedded TrueType subset is made of (hinting is left out of it).
-constexpr const char* kTables[] = {"head", "hhea", "hmtx", "maxp", "loca", "glyf", "cmap", "name", "post", "OS/2"};
-
-void readFace(const QRawFont& raw, Face& face) {
-    hb_face_t* builder = hb_face_builder_create();
-    std::set<std::string_view> present;
-    for (const char* tag : kTables) {
-        const QByteArray table = raw.fontTable(tag);
-        if (table.isEmpty()) {
-            continue;
-        }
-        present.insert(tag);
-        if (std::string_view("head hhea OS/2 post").find(tag) != std::string_view::npos) {
-            face.metrics[tag] = table;
-        }
-        hb_blob_t* blob = hb_blob_create(table.constData(), unsigned(table.size()), HB_MEMORY_MODE_DUPLICATE,
-                                         nullptr, nullptr);
-        hb_face_builder_add_table(builder, hb_tag_from_string(tag, 4), blob);
-        hb_blob_destroy(blob);
-    }
-    face.trueType = present.count("glyf") && present.count("loca") && present.count("head");
-    hb_blob_t* whole = hb_face_reference_blob(builder);
-    hb_face_destroy(builder);
-    face.hb = hb_face_create(whole, 0);
-    hb_blob_destroy(whole);
-    face.unitsPerEm = std::max(1u, hb_face_get_upem(face.hb));
-    hb_font_t* font = hb_font_create(face.hb);
-    const unsigned glyphs = hb_face_get_glyph_count(face.hb);
-    face.advances.resize(glyphs);
-    for (unsigned g = 0; g < glyphs; ++g) {
-        face.advances[g] = hb_font_get_glyph_h_advance(font, g);
-    }
-    face.characters.assign(glyphs, 0);
-    hb_set_t* characters = hb_set_create();
-    hb_face_collect_unicodes(face.hb, characters);
-    for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
-        hb_codepoint_t g = 0;
-        // In code order: a glyph two characters share (a blank and a no-break blank) takes the first.
-        if (hb_font_get_nominal_glyph(font, c, &g) && g < glyphs && face.characters[g] == 0) {
-            face.characters[g] = c;
-        }
-    }
-    hb_set_destroy(characters);
-    hb_font_destroy(font);
-    face.family = raw.familyName();
-    face.italic = raw.style() != QFont::StyleNormal;
-    face.weight = raw.weight();
-}
-
-// The faces of one document, met by several threads.
-class Faces {
-public:
-    // The face a glyph run's font draws from, read when first met.
-    int indexOf(const QRawFont& raw) {
-        const QString key = QStringLiteral("%1|%2|%3|%4")
-                                .arg(raw.familyName(), raw.styleName())
-                                .arg(raw.weight())
-                                .arg(int(raw.style()));
-        const std::lock_guard lock(m_mutex);
-        if (const auto found = m_byKey.find(key); found != m_byKey.end()) {
-            return found->second;
-        }
-        Face& face = m_faces.emplace_back();
-        readFace(raw, face);
-        face.resourceName =
-            "/F" + QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(8).toStdString();
-        return m_byKey[key] = int(m_faces.size()) - 1;
-    }
-
-    // While threads may still add faces: the container itself changes as they do.
-    const Face& sharedAt(int index) {
-        const std::lock_guard lock(m_mutex);
-        return m_faces[size_t(index)];
-    }
-    // Once the threads are done.
-    int size() const { return int(m_faces.size()); }
-    const Face& at(int index) const { return m_faces[size_t(index)]; }
-
-private:
-    std::mutex m_mutex;
-    std::map<QString, int> m_byKey;
-    std::deque<Face> m_faces;  // addresses stay
-};
-
-// What a thread gathers besides its pages' content: the glyphs each face drew, and the text of
-// glyphs the face's map names no character for (a ligature), from texts drawn one glyph per character.
-struct Gathered {
-    std::vector<std::vector<bool>> used;           // by face, by glyph
-    std::map<std::pair<int, unsigned>, QString> glyphTexts;  // (face, glyph)
-
-    void use(int face, unsigned glyph, size_t glyphs) {
-        if (used.size() <= size_t(face)) {
-            used.resize(size_t(face) + 1);
-        }
-        std::vector<bool>& of = used[size_t(face)];
-        if (of.size() < glyphs) {
-            of.resize(glyphs);
-        }
-        if (glyph < of.size()) {
-            of[glyph] = true;
-        }
-    }
-};
 
 // --- Page content ----------------------------------------------------------------------
 
@@ -307,8 +59,8 @@ struct Pictures {
 
 class PageWriter {
 public:
-    PageWriter(const Document& document, Faces& faces, const Pictures& pictures, Gathered& gathered)
-        : m_document(document), m_faces(faces), m_pictures(pictures), m_gathered(gathered),
+    PageWriter(const Document& document, Faces& faces, const Pictures& pictures, GlyphsDrawn& drawn)
+        : m_document(document), m_faces(faces), m_pictures(pictures), m_drawn(drawn),
           m_qfonts(size_t(document.fonts().size())) {}
 
     std::string content(int page) {
@@ -349,16 +101,16 @@ private:
             return;
         }
         current = qRgb(qRed(rgb), qGreen(rgb), qBlue(rgb));
-        put(m_out, qRed(rgb) / 255.0, 3);
-        put(m_out, qGreen(rgb) / 255.0, 3);
-        put(m_out, qBlue(rgb) / 255.0, 3);
+        putNumber(m_out, qRed(rgb) / 255.0, 3);
+        putNumber(m_out, qGreen(rgb) / 255.0, 3);
+        putNumber(m_out, qBlue(rgb) / 255.0, 3);
         m_out += op;
     }
 
     void lineWidth(double width) {
         if (m_state.width != width) {
             m_state.width = width;
-            put(m_out, width);
+            putNumber(m_out, width);
             m_out += "w\n";
         }
     }
@@ -367,10 +119,10 @@ private:
     double up(double y) const { return m_top - y; }
 
     void rect(const QRectF& r) {
-        put(m_out, r.left() * u);
-        put(m_out, up(r.bottom() * u));
-        put(m_out, r.width() * u);
-        put(m_out, r.height() * u);
+        putNumber(m_out, r.left() * u);
+        putNumber(m_out, up(r.bottom() * u));
+        putNumber(m_out, r.width() * u);
+        putNumber(m_out, r.height() * u);
         m_out += "re ";
     }
 
@@ -391,11 +143,11 @@ private:
     void line(const LineItem& line) {
         color(line.color, m_state.stroke, "RG\n");
         lineWidth(line.width * u);
-        put(m_out, line.from.x() * u);
-        put(m_out, up(line.from.y() * u));
+        putNumber(m_out, line.from.x() * u);
+        putNumber(m_out, up(line.from.y() * u));
         m_out += "m ";
-        put(m_out, line.to.x() * u);
-        put(m_out, up(line.to.y() * u));
+        putNumber(m_out, line.to.x() * u);
+        putNumber(m_out, up(line.to.y() * u));
         m_out += "l S\n";
     }
 
@@ -406,11 +158,11 @@ private:
         }
         const QRectF r(image.rect.topLeft() * u, image.rect.size() * u);
         m_out += "q ";
-        put(m_out, r.width());
+        putNumber(m_out, r.width());
         m_out += "0 0 ";
-        put(m_out, r.height());
-        put(m_out, r.left());
-        put(m_out, up(r.bottom()));
+        putNumber(m_out, r.height());
+        putNumber(m_out, r.left());
+        putNumber(m_out, up(r.bottom()));
         m_out += "cm " + name->second + " Do Q\n";
     }
 
@@ -461,8 +213,8 @@ private:
                     continue;  // blanks only
                 }
                 m_out += "q 1 0 0 -1 ";  // the outlines' heights go down
-                put(m_out, x + piece.at.x());
-                put(m_out, up(y + piece.at.y()));
+                putNumber(m_out, x + piece.at.x());
+                putNumber(m_out, up(y + piece.at.y()));
                 m_out += "cm ";
                 m_out += piece.show;
                 m_out += "Q\n";
@@ -474,21 +226,21 @@ private:
                 m_state.size = piece.size;
                 m_out += faceAt(piece.face).resourceName;
                 m_out += ' ';
-                put(m_out, piece.size);
+                putNumber(m_out, piece.size);
                 m_out += "Tf\n";
             }
-            put(m_out, x + piece.at.x());
-            put(m_out, up(y + piece.at.y()));
+            putNumber(m_out, x + piece.at.x());
+            putNumber(m_out, up(y + piece.at.y()));
             m_out += "Td ";
             m_out += piece.show;
             m_out += "\nET\n";
         }
         for (const QRectF& line : encoded.underlines) {
             m_out += "q ";
-            put(m_out, x + line.left());
-            put(m_out, up(y + line.bottom()));
-            put(m_out, line.width());
-            put(m_out, line.height());
+            putNumber(m_out, x + line.left());
+            putNumber(m_out, up(y + line.bottom()));
+            putNumber(m_out, line.width());
+            putNumber(m_out, line.height());
             m_out += "re f Q\n";
         }
         if (run.clip) {
@@ -558,9 +310,9 @@ private:
         const double size = raw.pixelSize();
         const bool oneGlyphEach = text.size() == glyphs.size();
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            m_gathered.use(faceIndex, glyphs[i], face.advances.size());
+            m_drawn.use(faceIndex, glyphs[i], face.advances.size());
             if (oneGlyphEach && glyphs[i] < face.characters.size() && face.characters[glyphs[i]] == 0) {
-                m_gathered.glyphTexts.try_emplace({faceIndex, glyphs[i]}, text.mid(i, 1));
+                m_drawn.glyphTexts.try_emplace({faceIndex, glyphs[i]}, text.mid(i, 1));
             }
         }
         appendGlyphs(faceIndex, size, glyphs.constData(), positions.constData(), glyphs.size(), e);
@@ -592,7 +344,7 @@ private:
                     pen = positions[i].x();
                 } else if (std::abs(moved) > kSamePlace) {
                     piece.show += ") ";
-                    put(piece.show, -moved * 1000 / size);
+                    putNumber(piece.show, -moved * 1000 / size);
                     piece.show += '(';
                     pen = positions[i].x();
                 }
@@ -710,7 +462,7 @@ private:
             if (i + 1 < text.size()) {
                 at.rx() += d.step[digit][text[i + 1].unicode() - u'0'];
             }
-            m_gathered.use(d.face, glyphs[i], face.advances.size());
+            m_drawn.use(d.face, glyphs[i], face.advances.size());
         }
         appendGlyphs(d.face, d.size, glyphs, positions, text.size(), e);
         return true;
@@ -725,16 +477,16 @@ private:
             const QPointF at = positions[i];
             for (int e = 0; e < path.elementCount(); ++e) {
                 const QPainterPath::Element element = path.elementAt(e);
-                put(piece.show, at.x() + element.x);
-                put(piece.show, at.y() + element.y);
+                putNumber(piece.show, at.x() + element.x);
+                putNumber(piece.show, at.y() + element.y);
                 if (element.type == QPainterPath::MoveToElement) {
                     piece.show += "m ";
                 } else if (element.type == QPainterPath::LineToElement) {
                     piece.show += "l ";
                 } else if (element.type == QPainterPath::CurveToElement && e + 2 < path.elementCount()) {
                     for (int k = 1; k <= 2; ++k) {
-                        put(piece.show, at.x() + path.elementAt(e + k).x);
-                        put(piece.show, at.y() + path.elementAt(e + k).y);
+                        putNumber(piece.show, at.x() + path.elementAt(e + k).x);
+                        putNumber(piece.show, at.y() + path.elementAt(e + k).y);
                     }
                     piece.show += "c ";
                     e += 2;
@@ -750,7 +502,7 @@ private:
     const Document& m_document;
     Faces& m_faces;
     const Pictures& m_pictures;
-    Gathered& m_gathered;
+    GlyphsDrawn& m_drawn;
     std::vector<std::optional<QFont>> m_qfonts;
     std::vector<std::pair<QRawFont, int>> m_known;
     std::vector<const Face*> m_facesMet;  // by index
@@ -781,7 +533,7 @@ Pictures picturesOf(const Document& document) {
 
 struct MadePages {
     std::vector<std::shared_ptr<Buffer>> contents;  // compressed
-    Gathered gathered;
+    GlyphsDrawn drawn;  // by all threads
 };
 
 MadePages makePages(const Document& document, Faces& faces, const Pictures& pictures,
@@ -790,13 +542,13 @@ MadePages makePages(const Document& document, Faces& faces, const Pictures& pict
     MadePages made;
     made.contents.resize(size_t(pages));
     const int threads = std::clamp(std::min(QThread::idealThreadCount(), pages / kPagesPerThread), 1, kMostThreads);
-    std::vector<Gathered> gathered(static_cast<size_t>(threads));
+    std::vector<GlyphsDrawn> drawn(static_cast<size_t>(threads));
     std::atomic<int> next{0};
     std::atomic<bool> failed{false};
     std::vector<std::exception_ptr> failures(static_cast<size_t>(threads));
     auto work = [&](int thread) {
         try {
-            PageWriter writer(document, faces, pictures, gathered[size_t(thread)]);
+            PageWriter writer(document, faces, pictures, drawn[size_t(thread)]);
             Deflater deflated;
             for (int page; !failed && (page = next.fetch_add(1)) < pages;) {
                 made.contents[size_t(page)] = deflated.buffer(writer.content(page));
@@ -824,200 +576,22 @@ MadePages makePages(const Document& document, Faces& faces, const Pictures& pict
     }
     // The threads' glyphs together; of two texts for one glyph, the first in code order, so
     // that the file does not depend on which thread met it.
-    for (Gathered& g : gathered) {
+    for (GlyphsDrawn& g : drawn) {
         for (size_t face = 0; face < g.used.size(); ++face) {
             for (size_t glyph = 0; glyph < g.used[face].size(); ++glyph) {
                 if (g.used[face][glyph]) {
-                    made.gathered.use(int(face), unsigned(glyph), g.used[face].size());
+                    made.drawn.use(int(face), unsigned(glyph), g.used[face].size());
                 }
             }
         }
         for (auto& [key, text] : g.glyphTexts) {
-            auto [at, isNew] = made.gathered.glyphTexts.try_emplace(key, text);
+            auto [at, isNew] = made.drawn.glyphTexts.try_emplace(key, text);
             if (!isNew && text < at->second) {
                 at->second = text;
             }
         }
     }
     return made;
-}
-
-// --- The fonts' objects ------------------------------------------------------------------
-
-QString textOf(const Face& face, unsigned glyph) {
-    const char32_t c = glyph < face.characters.size() ? face.characters[glyph] : 0;
-    if (c >= 0xfb00 && c <= 0xfb06) {
-        return QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KC);  // "ﬁ" as "fi"
-    }
-    if (c != 0) {
-        return QString::fromUcs4(&c, 1);
-    }
-    return QString();
-}
-
-std::string toUnicode(const Face& face, int faceIndex, const std::vector<unsigned>& glyphs,
-                      const Gathered& gathered) {
-    std::vector<std::pair<unsigned, QString>> entries;
-    for (const unsigned glyph : glyphs) {
-        QString text = textOf(face, glyph);
-        if (text.isEmpty()) {
-            const auto found = gathered.glyphTexts.find({faceIndex, glyph});
-            if (found != gathered.glyphTexts.end()) {
-                text = found->second;
-            }
-        }
-        if (!text.isEmpty()) {
-            entries.emplace_back(glyph, text);
-        }
-    }
-    std::string cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    for (size_t start = 0; start < entries.size(); start += 100) {  // at most 100 to a block
-        const size_t end = std::min(entries.size(), start + 100);
-        cmap += std::to_string(end - start) + " beginbfchar\n";
-        for (size_t i = start; i < end; ++i) {
-            cmap += '<';
-            putHex4(cmap, entries[i].first);
-            cmap += "> <";
-            for (const QChar unit : entries[i].second) {
-                putHex4(cmap, unit.unicode());
-            }
-            cmap += ">\n";
-        }
-        cmap += "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return cmap;
-}
-
-// A number of the font's units in thousandths of its em.
-QPDFObjectHandle perMille(const Face& face, double units) {
-    return QPDFObjectHandle::newReal(units * 1000 / face.unitsPerEm, 3, true);
-}
-
-std::string postScriptName(const Face& face) {
-    char name[128];
-    unsigned length = sizeof name;
-    std::string text;
-    if (hb_ot_name_get_utf8(face.hb, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &length, name) > 0) {
-        text.assign(name, length);
-    }
-    if (text.empty()) {
-        text = face.family.toStdString();
-    }
-    std::string clean;
-    for (const char c : text) {
-        if (c > ' ' && c < 127 && std::string_view("()<>[]{}/%#").find(c) == std::string_view::npos) {
-            clean += c;
-        }
-    }
-    return clean.empty() ? "Font" : clean;
-}
-
-QPDFObjectHandle embeddedFont(QPDF& pdf, const Face& face, int faceIndex, const std::vector<unsigned>& glyphs,
-                              const Gathered& gathered) {
-    hb_subset_input_t* input = hb_subset_input_create_or_fail();
-    if (input == nullptr) {
-        throw std::runtime_error("não foi possível preparar as fontes do PDF");
-    }
-    for (const unsigned glyph : glyphs) {
-        hb_set_add(hb_subset_input_glyph_set(input), glyph);
-    }
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_NO_HINTING);
-    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(face.hb, input);
-    hb_subset_input_destroy(input);
-    hb_face_t* subset = plan != nullptr ? hb_subset_plan_execute_or_fail(plan) : nullptr;
-    if (subset == nullptr) {
-        hb_subset_plan_destroy(plan);
-        throw std::runtime_error("não foi possível reduzir uma fonte do PDF aos seus caracteres");
-    }
-    hb_blob_t* blob = hb_face_reference_blob(subset);
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob, &length);
-    const std::string program(data, length);
-    hb_blob_destroy(blob);
-    hb_face_destroy(subset);
-
-    // Glyph numbers stay the codes (CIDs) the pages draw; the map leads each to its place in the subset.
-    const unsigned lastCid = glyphs.back();
-    std::string cidToGid(2 * (size_t(lastCid) + 1), '\0');
-    std::string cidSet((size_t(lastCid) / 8) + 1, '\0');
-    cidSet[0] = char(0x80);  // CID 0, the subset's .notdef, is in every program
-    const hb_map_t* newGlyphs = hb_subset_plan_old_to_new_glyph_mapping(plan);
-    for (const unsigned cid : glyphs) {
-        const hb_codepoint_t gid = hb_map_get(newGlyphs, cid);
-        if (gid == HB_MAP_VALUE_INVALID) {
-            continue;
-        }
-        cidToGid[2 * cid] = char(gid >> 8);
-        cidToGid[2 * cid + 1] = char(gid & 0xff);
-        cidSet[cid / 8] = char(quint8(cidSet[cid / 8]) | (0x80 >> (cid % 8)));
-    }
-    hb_subset_plan_destroy(plan);
-
-    const std::string name = "/" + postScriptName(face);
-    QPDFObjectHandle fontFile = deflatedStream(pdf, program);
-    fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(qint64(program.size())));
-
-    const auto table = [&](const char* tag) {
-        const auto found = face.metrics.find(tag);
-        return found != face.metrics.end() ? found->second : QByteArray();
-    };
-    const QByteArray head = table("head");
-    const QByteArray hhea = table("hhea");
-    const QByteArray os2 = table("OS/2");
-    const QByteArray post = table("post");
-    const int ascent = bigEndian16(hhea, 4);
-    const int capHeight = bigEndian16(os2, 0) >= 2 && os2.size() >= 90 ? bigEndian16(os2, 88) : ascent;
-    const double italicAngle = post.size() >= 8 ? bigEndian16(post, 4) + quint16(bigEndian16(post, 6)) / 65536.0 : 0;
-    QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    descriptor.replaceKey("/Type", QPDFObjectHandle::newName("/FontDescriptor"));
-    descriptor.replaceKey("/FontName", QPDFObjectHandle::newName(name));
-    descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(face.italic ? 4 | 64 : 4));
-    QPDFObjectHandle box = QPDFObjectHandle::newArray();
-    for (const int at : {36, 38, 40, 42}) {
-        box.appendItem(perMille(face, bigEndian16(head, at)));
-    }
-    descriptor.replaceKey("/FontBBox", box);
-    descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newReal(italicAngle, 2, true));
-    descriptor.replaceKey("/Ascent", perMille(face, ascent));
-    descriptor.replaceKey("/Descent", perMille(face, bigEndian16(hhea, 6)));
-    descriptor.replaceKey("/CapHeight", perMille(face, capHeight));
-    descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(10 + 220 * (std::max(face.weight, 50) - 50) / 900));
-    descriptor.replaceKey("/FontFile2", fontFile);
-    QPDFObjectHandle cids = QPDFObjectHandle::newStream(&pdf, cidSet);
-    descriptor.replaceKey("/CIDSet", cids);
-
-    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
-    for (size_t i = 0; i < glyphs.size();) {
-        QPDFObjectHandle run = QPDFObjectHandle::newArray();
-        const size_t first = i;
-        do {
-            run.appendItem(perMille(face, face.advances.at(glyphs[i])));
-            ++i;
-        } while (i < glyphs.size() && glyphs[i] == glyphs[i - 1] + 1);
-        widths.appendItem(QPDFObjectHandle::newInteger(glyphs[first]));
-        widths.appendItem(run);
-    }
-    QPDFObjectHandle descendant = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Font /Subtype /CIDFontType2 "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>"));
-    descendant.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
-    descendant.replaceKey("/FontDescriptor", descriptor);
-    descendant.replaceKey("/W", widths);
-    descendant.replaceKey("/CIDToGIDMap", deflatedStream(pdf, cidToGid));
-
-    QPDFObjectHandle font =
-        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"));
-    font.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
-    QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
-    descendants.appendItem(descendant);
-    font.replaceKey("/DescendantFonts", descendants);
-    font.replaceKey("/ToUnicode", deflatedStream(pdf, toUnicode(face, faceIndex, glyphs, gathered)));
-    return font;
 }
 
 // --- Pictures and the document -----------------------------------------------------------
@@ -1079,8 +653,8 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
     for (const int index : byName) {
         const Face& face = faces.at(index);
         std::vector<unsigned> glyphs;
-        if (face.trueType && size_t(index) < made.gathered.used.size()) {
-            const std::vector<bool>& used = made.gathered.used[size_t(index)];
+        if (face.trueType && size_t(index) < made.drawn.used.size()) {
+            const std::vector<bool>& used = made.drawn.used[size_t(index)];
             for (unsigned g = 0; g < used.size(); ++g) {
                 if (used[g]) {
                     glyphs.push_back(g);
@@ -1088,7 +662,7 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
             }
         }
         if (!glyphs.empty()) {
-            fonts.replaceKey(face.resourceName, embeddedFont(pdf, face, index, glyphs, made.gathered));
+            fonts.replaceKey(face.resourceName, embeddedFont(pdf, face, index, glyphs, made.drawn));
         }
     }
     QPDFObjectHandle images = QPDFObjectHandle::newDictionary();
