@@ -503,6 +503,8 @@ TEST_F(DevicesTest, PagesWrittenFromTheDrawingItemsReadAsThePaintedPages) {
         cut.boxWidth = 20;
         page.items.push_back(cut);
         page.items.push_back(text(QStringLiteral("Coluna\tdepois"), 20, 80, FontStyle().withBold()));
+        // Longer than a PDF/A-1 array may be: written in pieces.
+        page.items.push_back(text(QStringLiteral("Wa 1 ").repeated(2000), 20, 120));
         page.items.push_back(BoxItem{QRectF(15, 15, 120, 80), 0, 0xff0000ff, 0.3f});
         page.items.push_back(BoxItem{QRectF(150, 15, 20, 10), 0xffffcc00, 0, 0});
         page.items.push_back(LineItem{QPointF(15, 100), QPointF(135, 100), 0xff00aa00, 0.5f});

@@ -48,6 +48,7 @@ constexpr double kPointsPerMm = 72.0 / 25.4;
 // Below this (in text units, 1/16 of a point) a glyph is where the font's width puts it.
 constexpr double kSamePlace = 0.02;
 constexpr int kMostThreads = 4;
+constexpr qsizetype kGlyphsPerPiece = 4000;
 constexpr int kPagesPerThread = 8;
 
 // --- Page content ----------------------------------------------------------------------
@@ -333,11 +334,15 @@ private:
         const Face& face = faceAt(faceIndex);
         Piece piece{faceIndex, size, positions[0], "[(", false};
         double pen = positions[0].x();
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype inPiece = 0;
+        for (qsizetype i = 0; i < n; ++i, ++inPiece) {
             if (i > 0) {
                 pen += face.advance(glyphs[i - 1], size);
                 const double moved = positions[i].x() - pen;
-                if (std::abs(positions[i].y() - piece.at.y()) > kSamePlace) {
+                // A glyph off the line starts a piece of its own, and so does a long text's every
+                // few thousandth (PDF/A-1 takes arrays of 8,191 items at most).
+                if (std::abs(positions[i].y() - piece.at.y()) > kSamePlace || inPiece == kGlyphsPerPiece) {
+                    inPiece = 0;
                     piece.show += ")] TJ";
                     e.pieces.push_back(std::move(piece));
                     piece = Piece{faceIndex, size, positions[i], "[(", false};
