@@ -1,6 +1,7 @@
 #include "RowFingerprint.h"
 
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -45,6 +46,38 @@ void appendCanonical(QByteArray& out, const QVariant& value) {
         default:
             out += value.toString().toUtf8();
             return;
+    }
+}
+
+// Whether b writes the bytes a wrote, told without writing it: a day's rows repeat their
+// dates, codes, counts and texts from one row to the next. Only where the bytes follow from
+// the compared value alone (a double by its bits: 0 and -0 are written apart).
+bool writesSame(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull()) {
+        return false;
+    }
+    if (a.isNull()) {
+        return true;
+    }
+    switch (a.metaType().id()) {
+        case QMetaType::Double:
+            return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+        case QMetaType::QDateTime: {
+            const auto& x = *static_cast<const QDateTime*>(a.constData());
+            const auto& y = *static_cast<const QDateTime*>(b.constData());
+            return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc();
+        }
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+        case QMetaType::QDate:
+        case QMetaType::QByteArray:
+            return a == b;
+        default:
+            return false;
     }
 }
 
@@ -119,13 +152,19 @@ void RowFingerprint::add(const DatasetRows& dataset, std::initializer_list<RowFi
     }
     // Each value is written once; each digest takes a row's bytes at once, the
     // same bytes as value by value.
+    // A value that writes what the one above it wrote keeps its bytes.
     std::vector<QByteArray> cells(needed.size());
+    std::vector<QVariant> written(needed.size());
+    std::vector<bool> any(needed.size(), false);
     QByteArray bytes;
     for (const QVariantList& row : dataset.rows) {
         for (size_t f = 0; f < needed.size(); ++f) {
-            if (needed[f]) {
+            const QVariant& value = row.at(qsizetype(f));
+            if (needed[f] && !(any[f] && writesSame(written[f], value))) {
                 cells[f].truncate(0);  // keeps its capacity, unlike clear()
-                appendCanonical(cells[f], row.at(qsizetype(f)));
+                appendCanonical(cells[f], value);
+                written[f] = value;
+                any[f] = true;
             }
         }
         size_t p = 0;
