@@ -35,6 +35,7 @@ struct BandLayout::Placed {
     double height = 0;
     QStringList lines;        // text items
     double lineHeight = 0;    // text items
+    double ascent = 0;        // text items
     double wholeWidth = -1;   // a text that fits whole on one line: its width, measured once
     bool linesSplit = false;  // memo lines are break points
     Block content;            // regions and stretching subreports
@@ -83,7 +84,9 @@ void BandLayout::measure(Placed& p) {
         case ItemKind::DBCalc: {
             auto& text = static_cast<TextItem&>(item);
             const QString value = text.text(m_context);
-            p.lineHeight = m_measure.line(text.font()).height;
+            const TextMeasure::LineMetrics& metrics = m_measure.line(text.font());
+            p.lineHeight = metrics.height;
+            p.ascent = metrics.ascent;
             if (text.late() != LateText::None) {
                 p.lines = QStringList{QString()};
             } else if (const std::optional<double> whole =
@@ -200,6 +203,13 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
             p.top += delta;
         }
     }
+    // Room for every item at once: most of a band's items are one drawing item each.
+    size_t room = 0;
+    for (const Placed& p : placed) {
+        room += p.visible ? std::max<size_t>(size_t(p.lines.size()), 1) + p.content.items.size() + 1 : 0;
+    }
+    block.items.reserve(room);
+    block.stretching.reserve(room);
     double contentBottom = 0;
     for (const Placed& p : placed) {
         if (p.visible) {
@@ -274,7 +284,6 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
     if (p.lines.isEmpty()) {
         return;
     }
-    const TextMeasure::LineMetrics& metrics = m_measure.line(text.font());
     const int font = m_fonts.indexOf(text.font());
     const Qt::Alignment align = text.alignment();
     const double total = double(p.lines.size()) * p.lineHeight;
@@ -287,7 +296,7 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
     const LateText late = text.late();
     for (const QString& line : std::as_const(p.lines)) {
         TextRun run;
-        run.ascent = float(metrics.ascent);
+        run.ascent = float(p.ascent);
         run.height = float(p.lineHeight);
         run.font = std::uint16_t(font);
         run.color = text.color().rgba();

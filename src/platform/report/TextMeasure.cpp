@@ -1,5 +1,7 @@
 #include "TextMeasure.h"
 
+#include "report/Document.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -158,14 +160,12 @@ TextMeasure::TextMeasure() {
 TextMeasure::~TextMeasure() = default;
 
 TextMeasure::Entry& TextMeasure::entry(const FontStyle& font) {
-    if (m_last && m_last->style == font) {
+    if (m_last && sameFont(m_last->style, font)) {
         return *m_last;
     }
-    auto it = m_entries.find(font);
-    if (it == m_entries.end()) {
-        it = m_entries.insert(font, std::make_shared<Entry>(font));
-    }
-    m_last = it->get();
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const std::unique_ptr<Entry>& e) { return sameFont(e->style, font); });
+    m_last = it != m_entries.end() ? it->get() : m_entries.emplace_back(std::make_unique<Entry>(font)).get();
     return *m_last;
 }
 
