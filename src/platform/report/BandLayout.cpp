@@ -203,13 +203,6 @@ Block BandLayout::layoutContainer(const std::vector<Item*>& items, double origin
             p.top += delta;
         }
     }
-    // Room for every item at once: most of a band's items are one drawing item each.
-    size_t room = 0;
-    for (const Placed& p : placed) {
-        room += p.visible ? std::max<size_t>(size_t(p.lines.size()), 1) + p.content.items.size() + 1 : 0;
-    }
-    block.items.reserve(room);
-    block.stretching.reserve(room);
     double contentBottom = 0;
     for (const Placed& p : placed) {
         if (p.visible) {
