@@ -112,11 +112,22 @@ void DeleteClausulaIn(int Chave) {
 }
 
 void DeleteClausulaIn(data::Connection& connection, int Chave) {
+    DeleteClausulaIn(connection, QList<int>{Chave});
+}
+
+void DeleteClausulaIn(data::Connection& connection, const QList<int>& Chaves) {
+    const data::Dialect& d = connection.dialect();
+    const QString chaves = d.textListRows(QStringLiteral(":CHAVES"), QStringLiteral("L"), QStringLiteral("CHAVE"));
     data::Query query(connection);
     query.setSql(listasNaSessao(connection)
-                     ? QStringLiteral("SELECT ZANTO.APAGA_CLAUSULA_IN_LISTA(CAST(:Chave AS INTEGER))")
-                     : QStringLiteral("DELETE FROM ZANTO.CLAUSULA_IN WHERE CHAVE = CAST(:Chave AS INTEGER)"));
-    query.setParam(QStringLiteral("Chave"), QVariant(qint32(Chave)));
+                     ? QStringLiteral("SELECT ZANTO.APAGA_CLAUSULA_IN_LISTA(CAST(CHAVE AS INTEGER)) FROM ") + chaves
+                     : QStringLiteral("DELETE FROM ZANTO.CLAUSULA_IN WHERE CHAVE IN (SELECT CAST(CHAVE AS INTEGER) FROM ") +
+                           chaves + QStringLiteral(")"));
+    QStringList texts;
+    for (int chave : Chaves) {
+        texts.append(QString::number(chave));
+    }
+    query.setParam(QStringLiteral("CHAVES"), d.textList(texts));
     query.execSql();
 }
 

@@ -27,6 +27,8 @@ QDateTime GetDataServidor();
 // Removes every scratch row of the key that this session can see.
 void DeleteClausulaIn(int Chave);
 void DeleteClausulaIn(data::Connection& connection, int Chave);
+// The same for several keys, in one statement.
+void DeleteClausulaIn(data::Connection& connection, const QList<int>& Chaves);
 
 // Adds one scratch row under the key; the value's kind names the column.
 // Kinds that name no column raise "Tipo de dado inválido!" before anything

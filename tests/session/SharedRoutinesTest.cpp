@@ -44,6 +44,15 @@ TEST(SharedRoutinesTest, InsertNamesTheColumnByTheValuesKind) {
     DeleteClausulaIn(1);
     EXPECT_EQ(scratch(1), QString());
     EXPECT_EQ(scratch(3), QStringLiteral("2026-12-14 10:30:00|CHI|UE"));
+
+    // Several keys in one statement: the keys named, and no other.
+    InsertClausulaIn(1, TaggedValue::int32(1));
+    InsertClausulaIn(4, TaggedValue::int32(4));
+    DeleteClausulaIn(mainConnection(), QList<int>{1, 3});
+    EXPECT_EQ(scratch(1), QString());
+    EXPECT_EQ(scratch(3), QString());
+    EXPECT_EQ(scratch(4), QStringLiteral("4"));
+    DeleteClausulaIn(4);
 }
 
 TEST(SharedRoutinesTest, InvalidKindsNeverReachTheDatabase) {

@@ -144,6 +144,7 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
     }
     m_fields.clear();
     m_lookup.clear();
+    ++m_fieldsVersion;
     for (const FieldDef& d : defs) {
         m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), d.name, d.type, d.size,
                                                    d.precision, d.scale));
@@ -152,6 +153,7 @@ void Dataset::defineFields(const QList<FieldDef>& defs) {
 
 Field& Dataset::addField(const QString& name, QMetaType type, int size) {
     m_lookup.clear();
+    ++m_fieldsVersion;
     m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), name, type, size));
     for (auto& r : m_rows) {
         r.append(QVariant(type));

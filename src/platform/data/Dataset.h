@@ -96,6 +96,8 @@ public:
     const Field& field(int index) const { return *m_fields.at(size_t(index)); }
     Field* findField(const QString& name);
     Field& fieldByName(const QString& name);
+    // Changes each time the fields are made anew.
+    quint64 fieldsVersion() const { return m_fieldsVersion; }
 
     // Rows and navigation; on an empty dataset bof() and eof() are both true.
     int recordCount() const { return int(m_rows.size()); }
@@ -131,6 +133,7 @@ private:
     Query* m_source = nullptr;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_lookup;  // names as asked, to field positions
+    quint64 m_fieldsVersion = 1;
     std::vector<QList<QVariant>> m_rows;
     bool m_active = false;
     int m_row = -1;

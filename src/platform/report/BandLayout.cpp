@@ -35,6 +35,7 @@ struct BandLayout::Placed {
     double height = 0;
     QStringList lines;        // text items
     double lineHeight = 0;    // text items
+    double ascent = 0;        // text items
     double wholeWidth = -1;   // a text that fits whole on one line: its width, measured once
     bool linesSplit = false;  // memo lines are break points
     Block content;            // regions and stretching subreports
@@ -83,7 +84,9 @@ void BandLayout::measure(Placed& p) {
         case ItemKind::DBCalc: {
             auto& text = static_cast<TextItem&>(item);
             const QString value = text.text(m_context);
-            p.lineHeight = m_measure.line(text.font()).height;
+            const TextMeasure::LineMetrics& metrics = m_measure.line(text.font());
+            p.lineHeight = metrics.height;
+            p.ascent = metrics.ascent;
             if (text.late() != LateText::None) {
                 p.lines = QStringList{QString()};
             } else if (const std::optional<double> whole =
@@ -274,7 +277,6 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
     if (p.lines.isEmpty()) {
         return;
     }
-    const TextMeasure::LineMetrics& metrics = m_measure.line(text.font());
     const int font = m_fonts.indexOf(text.font());
     const Qt::Alignment align = text.alignment();
     const double total = double(p.lines.size()) * p.lineHeight;
@@ -287,7 +289,7 @@ void BandLayout::emitText(const Placed& p, double originX, Block& out) {
     const LateText late = text.late();
     for (const QString& line : std::as_const(p.lines)) {
         TextRun run;
-        run.ascent = float(metrics.ascent);
+        run.ascent = float(p.ascent);
         run.height = float(p.lineHeight);
         run.font = std::uint16_t(font);
         run.color = text.color().rgba();
@@ -404,24 +406,9 @@ void BandLayout::emitItem(const Placed& p, double originX, Block& out) {
 
 namespace {
 // Offsets where a block may be split without cutting through what must stay
-// whole: the spans of the placed items, with the points inside them where
-// they may be split (between memo lines, between rows of a subreport).
-std::vector<double> breakPoints(const std::vector<std::vector<double>>& inner,
-                                const std::vector<std::pair<double, double>>& extents, double height) {
-    std::vector<std::pair<double, double>> spans;
-    std::vector<double> candidates;
-    spans.reserve(extents.size());
-    candidates.reserve(extents.size());
-    for (size_t i = 0; i < extents.size(); ++i) {
-        double start = extents[i].first;
-        for (double b : inner[i]) {
-            spans.emplace_back(start, b);
-            candidates.push_back(b);
-            start = b;
-        }
-        spans.emplace_back(start, extents[i].second);
-        candidates.push_back(extents[i].second);
-    }
+// whole: the candidates that lie inside no span, with spans above and below.
+std::vector<double> gaps(const std::vector<std::pair<double, double>>& spans, std::vector<double> candidates,
+                         double height) {
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end(),
                                  [](double a, double b) { return std::abs(a - b) <= kEps; }),
@@ -448,9 +435,55 @@ std::vector<double> breakPoints(const std::vector<std::vector<double>>& inner,
     }
     return breaks;
 }
+
+// The spans of the placed items, with the points inside them where they may be
+// split (between memo lines, between rows of a subreport), and their gaps.
+std::vector<double> breakPoints(const std::vector<std::vector<double>>& inner,
+                                const std::vector<std::pair<double, double>>& extents, double height) {
+    std::vector<std::pair<double, double>> spans;
+    std::vector<double> candidates;
+    spans.reserve(extents.size());
+    candidates.reserve(extents.size());
+    for (size_t i = 0; i < extents.size(); ++i) {
+        double start = extents[i].first;
+        for (double b : inner[i]) {
+            spans.emplace_back(start, b);
+            candidates.push_back(b);
+            start = b;
+        }
+        spans.emplace_back(start, extents[i].second);
+        candidates.push_back(extents[i].second);
+    }
+    return gaps(spans, std::move(candidates), height);
+}
 }  // namespace
 
 void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
+    const auto counts = [](const Placed& p) {
+        return p.visible && !isStretching(*p.item) && p.height > kEps;
+    };
+    const auto splits = [](const Placed& p) {
+        return (p.linesSplit && p.lines.size() > 1) ||
+               ((p.item->kind() == ItemKind::SubReport || p.item->kind() == ItemKind::Region) &&
+                (!p.content.breaks.empty() || !p.content.fallbackBreaks.empty()));
+    };
+    // Most blocks (a list's row) hold nothing that splits inside: they break only between their
+    // items, and have nothing to fall back on.
+    if (std::none_of(placed.begin(), placed.end(), [&](const Placed& p) { return counts(p) && splits(p); })) {
+        std::vector<std::pair<double, double>> extents;
+        std::vector<double> bottoms;
+        extents.reserve(placed.size());
+        bottoms.reserve(placed.size());
+        for (const Placed& p : placed) {
+            if (counts(p)) {
+                extents.emplace_back(p.top, p.bottom());
+                bottoms.push_back(p.bottom());
+            }
+        }
+        block.breaks = gaps(extents, std::move(bottoms), block.height);
+        block.fallbackBreaks.clear();
+        return;
+    }
     std::vector<std::pair<double, double>> extents;
     std::vector<std::vector<double>> strict;
     std::vector<std::vector<double>> loose;
@@ -458,7 +491,7 @@ void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
     strict.reserve(placed.size());
     loose.reserve(placed.size());
     for (const Placed& p : placed) {
-        if (!p.visible || isStretching(*p.item) || p.height <= kEps) {
+        if (!counts(p)) {
             continue;
         }
         extents.emplace_back(p.top, p.bottom());
@@ -481,8 +514,8 @@ void BandLayout::findBreaks(const std::vector<Placed>& placed, Block& block) {
     }
     block.breaks = breakPoints(strict, extents, block.height);
     block.fallbackBreaks.clear();
-    // Without inner points kept for a last resort the loose breaks are the strict ones
-    // (a list's row, most blocks): nothing to fall back on.
+    // Without inner points kept for a last resort the loose breaks are the strict ones: nothing
+    // to fall back on.
     if (std::equal(strict.begin(), strict.end(), loose.begin(), loose.end())) {
         return;
     }

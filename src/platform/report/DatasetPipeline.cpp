@@ -17,6 +17,10 @@ int DatasetPipeline::fieldIndex(const QString& name) const {
     return f ? f->index() : -1;
 }
 
+quint64 DatasetPipeline::fieldsVersion() const {
+    return m_dataset.fieldsVersion();
+}
+
 int DatasetPipeline::rowCount() const {
     return m_dataset.active() ? m_dataset.recordCount() : 0;
 }

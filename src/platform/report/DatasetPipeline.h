@@ -20,6 +20,7 @@ public:
 
     QStringList fieldNames() const override;
     int fieldIndex(const QString& name) const override;
+    quint64 fieldsVersion() const override;
     int rowCount() const override;
     int currentRow() const override;
     void setCurrentRow(int row) override;

@@ -23,6 +23,7 @@ MemoryPipeline::MemoryPipeline(QStringList fields, std::vector<QList<QVariant>> 
 
 void MemoryPipeline::setData(QStringList fields, std::vector<QList<QVariant>> rows) {
     m_fields = std::move(fields);
+    ++m_fieldsVersion;
     m_index.clear();
     // Keyed as written too: items name their fields as the data does, found without lowering.
     for (int i = 0; i < m_fields.size(); ++i) {

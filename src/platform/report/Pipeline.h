@@ -24,6 +24,9 @@ public:
     virtual QStringList fieldNames() const = 0;
     // Field position by name, ignoring letter case; -1 when there is no such field.
     virtual int fieldIndex(const QString& name) const;
+    // Changes whenever the fields may have changed, so that a reader keeps a field's position
+    // until then; 0: unknown (looked for at every read).
+    virtual quint64 fieldsVersion() const { return 0; }
     virtual int rowCount() const = 0;
     // The current row, 0-based; rowCount() when past the end.
     virtual int currentRow() const = 0;
@@ -52,6 +55,7 @@ public:
 
     QStringList fieldNames() const override { return m_fields; }
     int fieldIndex(const QString& name) const override;
+    quint64 fieldsVersion() const override { return m_fieldsVersion; }
     int rowCount() const override { return int(m_rows.size()); }
     int currentRow() const override { return m_row; }
     void setCurrentRow(int row) override;
@@ -63,6 +67,7 @@ private:
     QHash<QString, int> m_index;  // name, lower-case and as written, to position
     std::vector<QList<QVariant>> m_rows;
     int m_row = 0;
+    quint64 m_fieldsVersion = 1;
 };
 
 }  // namespace report

@@ -38,7 +38,8 @@ QString DBText::text(const PrintContext&) const {
     if (!m_pipeline || m_pipeline->eof()) {
         return {};
     }
-    QString text = formatValue(m_pipeline->value(m_field), m_displayFormat, m_blankWhenZero);
+    const int field = fieldIndex();
+    QString text = formatValue(field < 0 ? QVariant() : m_pipeline->value(field), m_displayFormat, m_blankWhenZero);
     if (m_onGetText) {
         m_onGetText(text);
     }
@@ -49,6 +50,15 @@ DBMemo::DBMemo(QString name, const QRectF& rect, Pipeline* pipeline, QString fie
     : DBText(std::move(name), rect, pipeline, std::move(field)) {
     setWordWrap(true);
     setStretch(true);
+}
+
+int DBText::fieldIndex() const {
+    const quint64 version = m_pipeline->fieldsVersion();
+    if (version == 0 || version != m_fieldsVersion) {
+        m_fieldIndex = m_pipeline->fieldIndex(m_field);
+        m_fieldsVersion = version;
+    }
+    return m_fieldIndex;
 }
 
 SystemVariable::SystemVariable(QString name, const QRectF& rect, Type type)

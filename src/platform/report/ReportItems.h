@@ -165,8 +165,13 @@ public:
     QString text(const PrintContext& context) const override;
 
 private:
+    // The field's position, looked for again only when the pipeline's fields change.
+    int fieldIndex() const;
+
     Pipeline* m_pipeline;
     QString m_field;
+    mutable int m_fieldIndex = -1;
+    mutable quint64 m_fieldsVersion = 0;
     QString m_displayFormat;
     bool m_blankWhenZero = false;
     std::function<void(QString& text)> m_onGetText;

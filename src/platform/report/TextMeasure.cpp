@@ -1,9 +1,13 @@
 #include "TextMeasure.h"
 
+#include "report/Document.h"
+
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <tuple>
+
+#include <QMutex>
 
 namespace report {
 
@@ -51,24 +55,23 @@ double advance(const QFontMetricsF& metrics, const QString& text) {
 bool isDigits(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
-}  // namespace
 
-struct TextMeasure::Entry {
-    explicit Entry(const FontStyle& style) : style(style), metrics(toQFont(style)) {
+// What a font measures the same in every layout: its line metrics, and its digits' advances
+// and kerning. Learnt once per process (shaping them is most of a small report's layout), shared
+// by every layout on any thread.
+struct FontFacts {
+    explicit FontFacts(const FontStyle& style) {
+        const QFontMetricsF metrics(toQFont(style));
         line.ascent = metrics.ascent() * kMmPerUnit;
         line.descent = metrics.descent() * kMmPerUnit;
         line.height = metrics.lineSpacing() * kMmPerUnit;
+        digitsPairwise = learnDigits(metrics);
     }
 
     // A number's width from its digits' advances and the kerning of each two side by side, as
     // shaping gives it to the last bit, without shaping it (a large day's sequence numbers and ear
-    // tags are nearly all its distinct texts). Learnt from the font when first asked for, and
-    // only where every run of three digits that kerns measures so too; false otherwise.
-    bool numberWidth(const QString& digits, double* width) {
-        if (!digitsLearnt) {
-            digitsLearnt = true;
-            digitsPairwise = learnDigits();
-        }
+    // tags are nearly all its distinct texts); false where the font's digits do not measure so.
+    bool numberWidth(const QString& digits, double* width) const {
         if (!digitsPairwise) {
             return false;
         }
@@ -84,13 +87,10 @@ struct TextMeasure::Entry {
         return true;
     }
 
-    FontStyle style;
-    QFontMetricsF metrics;
-    LineMetrics line;
-    QHash<QString, double> widths;
+    TextMeasure::LineMetrics line;
 
 private:
-    double shaped(std::initializer_list<int> digits) const {
+    static double shaped(const QFontMetricsF& metrics, std::initializer_list<int> digits) {
         QString text;
         for (int d : digits) {
             text += QChar(u'0' + d);
@@ -98,13 +98,14 @@ private:
         return metrics.horizontalAdvance(text);
     }
 
-    bool learnDigits() {
+    // True where every run of three digits that kerns measures as its pairs do.
+    bool learnDigits(const QFontMetricsF& metrics) {
         for (int a = 0; a < 10; ++a) {
-            digitAdvance[a] = shaped({a});
+            digitAdvance[a] = shaped(metrics, {a});
         }
         for (int a = 0; a < 10; ++a) {
             for (int b = 0; b < 10; ++b) {
-                digitKerning[a][b] = shaped({a, b}) - digitAdvance[a] - digitAdvance[b];
+                digitKerning[a][b] = shaped(metrics, {a, b}) - digitAdvance[a] - digitAdvance[b];
             }
         }
         // Kerning that looked past a pair would show in the runs of three around a kerned pair.
@@ -115,8 +116,8 @@ private:
                 }
                 for (int c = 0; c < 10; ++c) {
                     for (const auto& [x, y, z] : {std::tuple{a, b, c}, std::tuple{c, a, b}}) {
-                        if (shaped({x, y, z}) != digitAdvance[x] + digitAdvance[y] + digitAdvance[z] +
-                                                     digitKerning[x][y] + digitKerning[y][z]) {
+                        if (shaped(metrics, {x, y, z}) != digitAdvance[x] + digitAdvance[y] + digitAdvance[z] +
+                                                              digitKerning[x][y] + digitKerning[y][z]) {
                             return false;
                         }
                     }
@@ -126,10 +127,30 @@ private:
         return true;
     }
 
-    bool digitsLearnt = false;
     bool digitsPairwise = false;
     double digitAdvance[10] = {};
     double digitKerning[10][10] = {};
+};
+
+std::shared_ptr<const FontFacts> factsOf(const FontStyle& style) {
+    static QMutex mutex;
+    static QHash<FontStyle, std::shared_ptr<const FontFacts>> known;
+    const QMutexLocker lock(&mutex);
+    std::shared_ptr<const FontFacts>& facts = known[style];
+    if (!facts) {
+        facts = std::make_shared<const FontFacts>(style);
+    }
+    return facts;
+}
+}  // namespace
+
+struct TextMeasure::Entry {
+    explicit Entry(const FontStyle& style) : style(style), metrics(toQFont(style)), facts(factsOf(style)) {}
+
+    FontStyle style;
+    QFontMetricsF metrics;
+    std::shared_ptr<const FontFacts> facts;
+    QHash<QString, double> widths;
 };
 
 TextMeasure::TextMeasure() {
@@ -139,19 +160,17 @@ TextMeasure::TextMeasure() {
 TextMeasure::~TextMeasure() = default;
 
 TextMeasure::Entry& TextMeasure::entry(const FontStyle& font) {
-    if (m_last && m_last->style == font) {
+    if (m_last && sameFont(m_last->style, font)) {
         return *m_last;
     }
-    auto it = m_entries.find(font);
-    if (it == m_entries.end()) {
-        it = m_entries.insert(font, std::make_shared<Entry>(font));
-    }
-    m_last = it->get();
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const std::unique_ptr<Entry>& e) { return sameFont(e->style, font); });
+    m_last = it != m_entries.end() ? it->get() : m_entries.emplace_back(std::make_unique<Entry>(font)).get();
     return *m_last;
 }
 
 const TextMeasure::LineMetrics& TextMeasure::line(const FontStyle& font) {
-    return entry(font).line;
+    return entry(font).facts->line;
 }
 
 double TextMeasure::width(const FontStyle& font, const QString& text) {
@@ -159,7 +178,7 @@ double TextMeasure::width(const FontStyle& font, const QString& text) {
         return 0;
     }
     Entry& e = entry(font);
-    if (double number = 0; text.size() <= kMeasuredWhole && isDigits(text) && e.numberWidth(text, &number)) {
+    if (double number = 0; text.size() <= kMeasuredWhole && isDigits(text) && e.facts->numberWidth(text, &number)) {
         return number * kMmPerUnit;
     }
     const auto it = e.widths.constFind(text);

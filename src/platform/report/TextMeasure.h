@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -46,7 +47,8 @@ private:
     struct Entry;
     Entry& entry(const FontStyle& font);
 
-    QHash<FontStyle, std::shared_ptr<Entry>> m_entries;
+    // A layout's handful of fonts, looked for in place.
+    std::vector<std::unique_ptr<Entry>> m_entries;
     Entry* m_last = nullptr;
 };
 

@@ -1,6 +1,11 @@
 #include "R08Record.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -94,8 +99,79 @@ QString pictureFingerprint(const QImage& picture) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-R08Record::R08Record() {
+// One thread that runs the record's digest work in the order it is asked for. The rows it
+// reads are its own copies (implicitly shared, never written by the report after a read).
+class R08Record::Digests {
+public:
+    Digests() : m_thread([this] { work(); }) {}
+    ~Digests() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void post(std::function<void()> task) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+            ++m_posted;
+        }
+        m_wake.notify_all();
+    }
+
+    void wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_posted; });
+    }
+
+private:
+    void work() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
+            if (m_tasks.empty()) {
+                return;
+            }
+            std::function<void()> task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            ++m_finished;
+            m_done.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::deque<std::function<void()>> m_tasks;
+    quint64 m_posted = 0;
+    quint64 m_finished = 0;
+    bool m_stop = false;
+    std::thread m_thread;  // last: started once the rest is in place
+};
+
+R08Record::R08Record() : m_digests(std::make_unique<Digests>()) {
     startGeneration({});
+}
+
+void R08Record::digest(const DatasetRows& rows, std::shared_ptr<RowFingerprint> first,
+                       std::shared_ptr<RowFingerprint> second) {
+    m_digests->post([rows, first = std::move(first), second = std::move(second)] {
+        if (second) {
+            RowFingerprint::add(rows, {first.get(), second.get()});
+        } else {
+            first->add(rows);
+        }
+    });
+}
+
+void R08Record::digested() const {
+    m_digests->wait();
 }
 
 R08Record::~R08Record() = default;
@@ -116,9 +192,9 @@ void R08Record::startGeneration(const QDateTime& at) {
     m_generatedAt = at;
     m_summary = {};
     m_chambers.clear();
-    m_print = std::make_unique<RowFingerprint>(kLeftOut);
-    m_print->add(m_master);
-    m_summaryPrint = std::make_unique<RowFingerprint>(kLeftOutOfParts);
+    m_print = std::make_shared<RowFingerprint>(kLeftOut);
+    digest(m_master, m_print);
+    m_summaryPrint = std::make_shared<RowFingerprint>(kLeftOutOfParts);
 }
 
 void R08Record::summaryRead(const DatasetRows& rows) {
@@ -128,7 +204,7 @@ void R08Record::summaryRead(const DatasetRows& rows) {
 
 void R08Record::otherRead(const DatasetRows& rows) {
     // Every read counts in the whole digest and in one part's: the summary's or its chamber's.
-    RowFingerprint::add(rows, {m_print.get(), m_summaryPrint.get()});
+    digest(rows, m_print, m_summaryPrint);
 }
 
 void R08Record::chamberRead(const QString& id, bool halves, const DatasetRows& rows) {
@@ -145,25 +221,28 @@ void R08Record::chamberRead(const QString& id, bool halves, const DatasetRows& r
             }
         }
         c.print = std::make_shared<RowFingerprint>(kLeftOutOfParts);
-        c.print->add(c.master);
+        digest(c.master, c.print);
         m_chambers.push_back(std::move(c));
         chamber = m_chambers.end() - 1;
     }
-    RowFingerprint::add(rows, {m_print.get(), chamber->print.get()});
+    digest(rows, m_print, chamber->print);
     if (halves && chamber->halves.fields.isEmpty()) {
         chamber->halves = printedColumns(rows, kOfHalf);
     }
 }
 
 QString R08Record::fingerprint() const {
+    digested();
     return m_print->hex();
 }
 
 QString R08Record::summaryFingerprint() const {
+    digested();
     return m_summaryPrint->hex();
 }
 
 QList<ChamberPrint> R08Record::chamberFingerprints() const {
+    digested();
     QList<ChamberPrint> out;
     for (const Chamber& chamber : m_chambers) {
         out.append(

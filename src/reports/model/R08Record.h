@@ -95,14 +95,22 @@ public:
 
 private:
     void startGeneration(const QDateTime& at);
+    // Adds rows to digests on the record's digest thread, in the order asked.
+    void digest(const DatasetRows& rows, std::shared_ptr<RowFingerprint> first,
+                std::shared_ptr<RowFingerprint> second = nullptr);
+    // Every digest asked for so far, done.
+    void digested() const;
 
     QDateTime m_generatedAt;
     std::optional<data::StandbyDelay> m_standbyDelay;
     DatasetRows m_master;
     DatasetRows m_summary;
-    std::unique_ptr<RowFingerprint> m_print;         // the master, then every read in order
-    std::unique_ptr<RowFingerprint> m_summaryPrint;  // the reads after the chambers
+    std::shared_ptr<RowFingerprint> m_print;         // the master, then every read in order
+    std::shared_ptr<RowFingerprint> m_summaryPrint;  // the reads after the chambers
     std::vector<Chamber> m_chambers;
+    // The digests are taken on a thread of their own while the pages are laid out.
+    class Digests;
+    std::unique_ptr<Digests> m_digests;
 };
 
 }  // namespace r08

@@ -194,26 +194,44 @@ QString R08Report::descricaoLinha(double idLinhaProducao) const {
 // --- View and Print ---------------------------------------------------------------
 
 void R08Report::gravarChave(data::Connection& connection, Lista lista, const QString& texto) {
-    const DefinicaoLista d = definicao(lista);
-    // Every value is checked before the key is rewritten, and the list goes in one statement.
-    QList<TaggedValue> valores;
-    for (const QString& line : linhasPreenchidas(texto)) {
-        if (!d.numerica) {
-            valores.append(TaggedValue::text(line));
-            continue;
-        }
-        const std::optional<qint32> value = inteiro(line);
-        if (!value) {
-            throw ListaError(lista, QStringLiteral("%1: %2").arg(legenda(lista), naoInteiro(line)));
-        }
-        valores.append(TaggedValue::int32(*value));
-    }
-    DeleteClausulaIn(connection, d.chave);
-    InsertClausulaInLista(connection, d.chave, valores);
+    gravarChaves(connection, {{lista, texto}});
 }
 
-void R08Report::montarFiltro(Lista lista, const QString& texto, const QString& rotulo) {
-    gravarChave(m_connection, lista, texto);
+void R08Report::gravarChaves(data::Connection& connection, std::initializer_list<std::pair<Lista, QString>> listas) {
+    // Every value of every list is checked before a key is rewritten; the keys are cleared in one
+    // statement and each list goes in one.
+    std::vector<std::pair<int, QList<TaggedValue>>> chaves;
+    for (const auto& [lista, texto] : listas) {
+        const DefinicaoLista d = definicao(lista);
+        QList<TaggedValue>& valores = chaves.emplace_back(d.chave, QList<TaggedValue>()).second;
+        for (const QString& line : linhasPreenchidas(texto)) {
+            if (!d.numerica) {
+                valores.append(TaggedValue::text(line));
+                continue;
+            }
+            const std::optional<qint32> value = inteiro(line);
+            if (!value) {
+                throw ListaError(lista, QStringLiteral("%1: %2").arg(legenda(lista), naoInteiro(line)));
+            }
+            valores.append(TaggedValue::int32(*value));
+        }
+    }
+    gravarListas(connection, chaves);
+}
+
+void R08Report::gravarListas(data::Connection& connection,
+                             const std::vector<std::pair<int, QList<TaggedValue>>>& chaves) {
+    QList<int> apagar;
+    for (const auto& chave : chaves) {
+        apagar.append(chave.first);
+    }
+    DeleteClausulaIn(connection, apagar);
+    for (const auto& [chave, valores] : chaves) {
+        InsertClausulaInLista(connection, chave, valores);
+    }
+}
+
+void R08Report::contarFiltro(const QString& texto, const QString& rotulo) {
     contarNoCabecalho(ppRel, rotulo, int(linhasPreenchidas(texto).size()));
 }
 
@@ -234,9 +252,11 @@ void R08Report::exibirConformePara(bool visible) {
 
 bool R08Report::preparar(const Screen& tela) {
     m_tela = tela;
-    montarFiltro(Lista::Habilitacoes, tela.habilitacoes, QStringLiteral("pplblProcedencia"));
-    montarFiltro(Lista::Lotes, tela.lotes, QStringLiteral("pplblLote"));
-    gravarChave(m_connection, Lista::Camaras, tela.camaras);
+    gravarChaves(m_connection, {{Lista::Habilitacoes, tela.habilitacoes},
+                                {Lista::Lotes, tela.lotes},
+                                {Lista::Camaras, tela.camaras}});
+    contarFiltro(tela.habilitacoes, QStringLiteral("pplblProcedencia"));
+    contarFiltro(tela.lotes, QStringLiteral("pplblLote"));
     report::ChildReport& summary = ppRel.find<report::SubReport>(QStringLiteral("ppSubReport5"))->report();
     summary.findItem(QStringLiteral("ppRegionAssinatura"))->setVisible(tela.exibirAssinaturas);
     m_dados.abrirRelatorio(tela.linha, tela.dataAbate, tela.filtros());
@@ -372,10 +392,8 @@ void R08Report::gravarLegendas(data::Connection& connection, data::Dataset& resu
             }
         }
     }
-    DeleteClausulaIn(connection, r08sql::chave::kLegendaDestinos);
-    InsertClausulaInLista(connection, r08sql::chave::kLegendaDestinos, destinos);
-    DeleteClausulaIn(connection, r08sql::chave::kLegendaAnomalias);
-    InsertClausulaInLista(connection, r08sql::chave::kLegendaAnomalias, anomalias);
+    gravarListas(connection, {{r08sql::chave::kLegendaDestinos, destinos},
+                              {r08sql::chave::kLegendaAnomalias, anomalias}});
 }
 
 // --- The reconciliation ------------------------------------------------------------------

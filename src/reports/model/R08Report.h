@@ -4,6 +4,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include <QDate>
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QVariant>
 
 #include "Error.h"
+#include "TaggedValue.h"
 #include "R08Conciliacao.h"
 #include "R08Datasets.h"
 #include "R08Layout.h"
@@ -94,6 +97,8 @@ public:
 
     // The list's lines into its scratch key: whole numbers or texts as typed.
     static void gravarChave(data::Connection& connection, Lista lista, const QString& texto);
+    // Several lists so, each value checked before any key is rewritten.
+    static void gravarChaves(data::Connection& connection, std::initializer_list<std::pair<Lista, QString>> listas);
     // Scratch keys 5 and 6 from the summary's rows: its destinations and anomaly codes.
     static void gravarLegendas(data::Connection& connection, data::Dataset& resumo);
 
@@ -143,8 +148,12 @@ private:
     // Hears the datasets as they are read, for the record.
     void ouvir(R08Datasets::Leitura leitura, const data::Dataset& dataset);
     void lerDataEmissao(const QVariant& codigoEmpresa, bool withBand);
-    // A filter list into its scratch key, and the page header's count of it.
-    void montarFiltro(Lista lista, const QString& texto, const QString& rotulo);
+    // The page header's count of a filter list's values.
+    void contarFiltro(const QString& texto, const QString& rotulo);
+    // The keys' values in place of what they held: the keys cleared in one statement, each
+    // list written in one.
+    static void gravarListas(data::Connection& connection,
+                             const std::vector<std::pair<int, QList<TaggedValue>>>& chaves);
     // Opens the lots and halves of the chamber whose halves print under the master row.
     void abrirCamaraDaLinha(int linhaMestre);
     // The "Conciliação" section, filled once the chambers are printed.

@@ -1,7 +1,9 @@
 #include "RowFingerprint.h"
 
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <QCryptographicHash>
@@ -18,11 +20,12 @@ constexpr char kUnit = '\x1f';
 constexpr char kRecord = '\x1e';
 constexpr char kGroup = '\x1d';
 
-// A value with its type, appended to a row's bytes.
-void appendCanonical(QByteArray& out, const QVariant& value) {
+// A value with its type, in place of what out held.
+void writeCanonical(std::string& out, const QVariant& value) {
+    const auto append = [&out](const QByteArray& bytes) { out.append(bytes.constData(), size_t(bytes.size())); };
     char type[16];
     const auto end = std::to_chars(type, type + sizeof type, value.metaType().id()).ptr;
-    out.append(type, end - type);
+    out.assign(type, end);
     out += ':';
     if (value.isNull()) {
         out += "null";
@@ -31,20 +34,56 @@ void appendCanonical(QByteArray& out, const QVariant& value) {
     switch (value.metaType().id()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            out += QByteArray::number(value.toDouble(), 'g', 17);
+            append(QByteArray::number(value.toDouble(), 'g', 17));
             return;
         case QMetaType::QDateTime:
-            out += value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+            append(value.toDateTime().toString(Qt::ISODateWithMs).toUtf8());
             return;
         case QMetaType::QByteArray:
-            out += QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex();
+            append(QCryptographicHash::hash(value.toByteArray(), QCryptographicHash::Sha256).toHex());
             return;
         case QMetaType::QString:
-            out += static_cast<const QString*>(value.constData())->toUtf8();
+            append(static_cast<const QString*>(value.constData())->toUtf8());
             return;
         default:
-            out += value.toString().toUtf8();
+            append(value.toString().toUtf8());
             return;
+    }
+}
+
+// Whether b writes the bytes a wrote, told without writing it: a day's rows repeat their
+// dates, codes, counts and texts from one row to the next. Only where the bytes follow from
+// the compared value alone (a double by its bits: 0 and -0 are written apart).
+bool writesSame(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType()) {
+        return false;
+    }
+    const bool nullA = a.isNull();
+    if (nullA != b.isNull()) {
+        return false;
+    }
+    if (nullA) {
+        return true;
+    }
+    switch (a.metaType().id()) {
+        case QMetaType::Double:
+            return std::memcmp(a.constData(), b.constData(), sizeof(double)) == 0;
+        case QMetaType::QDateTime: {
+            const auto& x = *static_cast<const QDateTime*>(a.constData());
+            const auto& y = *static_cast<const QDateTime*>(b.constData());
+            return x == y && x.timeSpec() == y.timeSpec() && x.offsetFromUtc() == y.offsetFromUtc();
+        }
+        case QMetaType::QString:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Bool:
+        case QMetaType::QDate:
+        case QMetaType::QByteArray:
+            return a == b;
+        default:
+            return false;
     }
 }
 
@@ -117,26 +156,34 @@ void RowFingerprint::add(const DatasetRows& dataset, std::initializer_list<RowFi
             needed[size_t(f)] = true;
         }
     }
-    // Each value is written once; each digest takes a row's bytes at once, the
-    // same bytes as value by value.
-    std::vector<QByteArray> cells(needed.size());
-    QByteArray bytes;
+    // Each value is written once, and a value that writes what the one above it wrote keeps its
+    // bytes; each digest takes a row's bytes at once, the same bytes as value by value.
+    struct Column {
+        std::string bytes;
+        QVariant value;
+        bool written = false;
+    };
+    std::vector<Column> columns(needed.size());
+    std::string bytes;
     for (const QVariantList& row : dataset.rows) {
         for (size_t f = 0; f < needed.size(); ++f) {
-            if (needed[f]) {
-                cells[f].truncate(0);  // keeps its capacity, unlike clear()
-                appendCanonical(cells[f], row.at(qsizetype(f)));
+            Column& c = columns[f];
+            const QVariant& value = row.at(qsizetype(f));
+            if (needed[f] && !(c.written && writesSame(c.value, value))) {
+                writeCanonical(c.bytes, value);
+                c.value = value;
+                c.written = true;
             }
         }
         size_t p = 0;
         for (RowFingerprint* print : prints) {
-            bytes.truncate(0);
+            bytes.clear();  // keeps its capacity
             bytes += kRecord;
             for (int f : counted[p++]) {
-                bytes += cells[size_t(f)];
+                bytes += columns[size_t(f)].bytes;
                 bytes += kUnit;
             }
-            print->m_hash->addData(bytes);
+            print->m_hash->addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
         }
     }
 }
