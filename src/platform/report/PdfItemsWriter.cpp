@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -15,19 +16,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
 #include <QThread>
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "PdfFonts.h"
 #include "PdfSyntax.h"
+#include "TemporaryFiles.h"
 #include "report/ShapedText.h"
 
 namespace report {
@@ -191,7 +195,7 @@ private:
     };
     // Above this many texts a thread starts its list again, so that a day of many distinct codes
     // does not grow it without end.
-    static constexpr size_t kEncodedLimit = 4000;
+    static constexpr size_t kEncodedLimit = 1500;
 
     void text(const TextRun& run) {
         if (run.text.isEmpty()) {
@@ -536,8 +540,74 @@ Pictures picturesOf(const Document& document) {
     return pictures;
 }
 
+// The pages' compressed content, waiting in a file without a name (a large day's pages are
+// megabytes) until qpdf writes each into the PDF.
+class SpooledPages : public QPDFObjectHandle::StreamDataProvider {
+public:
+    struct Place {
+        qint64 offset = 0;
+        size_t size = 0;
+    };
+
+    SpooledPages() : StreamDataProvider(false) {
+        if (!m_file.isOpen()) {
+            throw std::runtime_error(QStringLiteral("não foi possível criar o arquivo temporário do PDF: %1")
+                                         .arg(m_file.errorString())
+                                         .toStdString());
+        }
+    }
+
+    // A page's bytes, from any thread: where they were put.
+    Place append(std::string_view bytes) {
+        const Place place{m_end.fetch_add(qint64(bytes.size())), bytes.size()};
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = pwrite(m_file.descriptor(), bytes.data() + done, bytes.size() - done,
+                                     off_t(place.offset + qint64(done)));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw std::runtime_error(QStringLiteral("não foi possível gravar as páginas do PDF: %1")
+                                             .arg(qt_error_string(errno))
+                                             .toStdString());
+            }
+            done += size_t(n);
+        }
+        return place;
+    }
+
+    // Before qpdf writes: the stream the bytes at place are the data of.
+    void place(QPDFObjGen stream, Place place) { m_places[stream] = place; }
+
+    void provideStreamData(QPDFObjGen const& stream, Pipeline* pipeline) override {
+        const Place place = m_places.at(stream);
+        std::string bytes(place.size, '\0');
+        for (size_t done = 0; done < place.size;) {
+            const ssize_t n = pread(m_file.descriptor(), bytes.data() + done, place.size - done,
+                                    off_t(place.offset + qint64(done)));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                throw std::runtime_error(QStringLiteral("não foi possível ler as páginas do PDF: %1")
+                                             .arg(n < 0 ? qt_error_string(errno) : QStringLiteral("fim do arquivo"))
+                                             .toStdString());
+            }
+            done += size_t(n);
+        }
+        pipeline->write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        pipeline->finish();
+    }
+
+private:
+    core::UnnamedTemporaryFile m_file;
+    std::atomic<qint64> m_end{0};
+    std::map<QPDFObjGen, Place> m_places;
+};
+
 struct MadePages {
-    std::vector<std::shared_ptr<Buffer>> contents;  // compressed
+    std::shared_ptr<SpooledPages> spool = std::make_shared<SpooledPages>();
+    std::vector<SpooledPages::Place> contents;
     GlyphsDrawn drawn;  // by all threads
 };
 
@@ -556,7 +626,7 @@ MadePages makePages(const Document& document, Faces& faces, const Pictures& pict
             PageWriter writer(document, faces, pictures, drawn[size_t(thread)]);
             Deflater deflated;
             for (int page; !failed && (page = next.fetch_add(1)) < pages;) {
-                made.contents[size_t(page)] = deflated.buffer(writer.content(page));
+                made.contents[size_t(page)] = made.spool->append(deflated.compressed(writer.content(page)));
                 if (thread == 0 && progress) {
                     progress(std::min(next.load(), pages) - 1);
                 }
@@ -684,10 +754,10 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
         mediaBox.appendItem(QPDFObjectHandle::newInteger(qint64(v)));
     }
     QPDFPageDocumentHelper pages(pdf);
-    for (std::shared_ptr<Buffer>& content : made.contents) {
+    for (const SpooledPages::Place& content : made.contents) {
         QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-        stream.replaceStreamData(std::move(content), QPDFObjectHandle::newName("/FlateDecode"),
-                                 QPDFObjectHandle::newNull());
+        made.spool->place(stream.getObjGen(), content);
+        stream.replaceStreamData(made.spool, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
         QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", mediaBox);

@@ -1,6 +1,5 @@
 #include "PdfSyntax.h"
 
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -85,11 +84,8 @@ std::string Deflater::operator()(const std::string& data) {
     return std::string(m_buffer.data(), size);
 }
 
-std::shared_ptr<Buffer> Deflater::buffer(const std::string& data) {
-    const size_t size = compress(data);
-    auto out = std::make_shared<Buffer>(size);
-    std::memcpy(out->getBuffer(), m_buffer.data(), size);
-    return out;
+std::string_view Deflater::compressed(const std::string& data) {
+    return std::string_view(m_buffer.data(), compress(data));
 }
 
 size_t Deflater::compress(const std::string& data) {

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
-#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 class QPDF;
@@ -31,8 +30,8 @@ public:
     Deflater& operator=(const Deflater&) = delete;
 
     std::string operator()(const std::string& data);
-    // As a buffer qpdf takes as it is.
-    std::shared_ptr<Buffer> buffer(const std::string& data);
+    // The same, valid until the next call.
+    std::string_view compressed(const std::string& data);
 
 private:
     size_t compress(const std::string& data);
