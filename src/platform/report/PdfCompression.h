@@ -2,7 +2,8 @@
 
 namespace report {
 
-// The deflate level a PDF's pages, fonts and pictures are compressed at. Qt's
+// The deflate level of the pages, fonts and pictures Qt's paint engine writes (archives
+// written before the drawing-items writer, made again to be checked; plain exports). Qt's
 // PDF engine asks zlib for its default (6) and has no setting of its own; on
 // the large demo day (234 pages, 28 MB of page content) that compression was a
 // third of the PDF's processor time. Level 3 takes less than half of it (1.7 to

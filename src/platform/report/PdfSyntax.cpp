@@ -79,11 +79,6 @@ Deflater::~Deflater() {
     libdeflate_free_compressor(m_compressor);
 }
 
-std::string Deflater::operator()(const std::string& data) {
-    const size_t size = compress(data);
-    return std::string(m_buffer.data(), size);
-}
-
 std::string_view Deflater::compressed(const std::string& data) {
     return std::string_view(m_buffer.data(), compress(data));
 }
@@ -101,7 +96,8 @@ size_t Deflater::compress(const std::string& data) {
 QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data) {
     thread_local Deflater deflated;
     QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf);
-    stream.replaceStreamData(deflated(data), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(std::string(deflated.compressed(data)), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
     return stream;
 }
 

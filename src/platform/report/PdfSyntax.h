@@ -29,8 +29,7 @@ public:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    std::string operator()(const std::string& data);
-    // The same, valid until the next call.
+    // data compressed, valid until the next call.
     std::string_view compressed(const std::string& data);
 
 private:
