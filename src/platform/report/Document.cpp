@@ -53,8 +53,7 @@ void translate(DrawItem& item, double dx, double dy) {
 
 int FontTable::indexOf(const FontStyle& font) {
     // A report uses a handful of fonts: comparing them beats hashing the one asked for.
-    const auto it =
-        std::find_if(m_fonts.begin(), m_fonts.end(), [&](const FontStyle& known) { return sameFont(known, font); });
+    const auto it = std::find(m_fonts.begin(), m_fonts.end(), font);
     if (it != m_fonts.end()) {
         return int(it - m_fonts.begin());
     }

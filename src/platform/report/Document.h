@@ -83,13 +83,6 @@ struct OutlineEntry {
     int lastPage = 0;
 };
 
-// The same font, told by its cheap fields first: a report's few fonts differ in size or weight
-// far more often than in family, and layout asks for every text it places.
-inline bool sameFont(const FontStyle& a, const FontStyle& b) {
-    return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
-           a.family == b.family;
-}
-
 // Fonts used by a document, numbered in the order they first appear.
 class FontTable {
 public:

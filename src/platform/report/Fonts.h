@@ -19,7 +19,12 @@ struct FontStyle {
     FontStyle withSize(double points) const;
     FontStyle withBold(bool on = true) const;
 
-    friend bool operator==(const FontStyle&, const FontStyle&) = default;
+    // Told by the cheap fields first: a report's few fonts differ in size or weight far more
+    // often than in family, and layout asks for the font of every text it places.
+    friend bool operator==(const FontStyle& a, const FontStyle& b) {
+        return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic &&
+               a.underline == b.underline && a.family == b.family;
+    }
 };
 
 size_t qHash(const FontStyle& font, size_t seed = 0) noexcept;

@@ -1,7 +1,5 @@
 #include "TextMeasure.h"
 
-#include "report/Document.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <optional>
@@ -160,11 +158,11 @@ TextMeasure::TextMeasure() {
 TextMeasure::~TextMeasure() = default;
 
 TextMeasure::Entry& TextMeasure::entry(const FontStyle& font) {
-    if (m_last && sameFont(m_last->style, font)) {
+    if (m_last && m_last->style == font) {
         return *m_last;
     }
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [&](const std::unique_ptr<Entry>& e) { return sameFont(e->style, font); });
+                                 [&](const std::unique_ptr<Entry>& e) { return e->style == font; });
     m_last = it != m_entries.end() ? it->get() : m_entries.emplace_back(std::make_unique<Entry>(font)).get();
     return *m_last;
 }
