@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <unistd.h>
 
 #include <QFile>
 #include <QGlyphRun>
@@ -29,6 +28,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "FileRanges.h"
 #include "PdfFonts.h"
 #include "PdfSyntax.h"
 #include "TemporaryFiles.h"
@@ -42,7 +42,6 @@ using pdffonts::embeddedFont;
 using pdffonts::Face;
 using pdffonts::Faces;
 using pdffonts::GlyphsDrawn;
-using pdfsyntax::bytesOf;
 using pdfsyntax::deflatedStream;
 using pdfsyntax::Deflater;
 using pdfsyntax::putCodeByte;
@@ -560,18 +559,10 @@ public:
     // A page's bytes, from any thread: where they were put.
     Place append(std::string_view bytes) {
         const Place place{m_end.fetch_add(qint64(bytes.size())), bytes.size()};
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = pwrite(m_file.descriptor(), bytes.data() + done, bytes.size() - done,
-                                     off_t(place.offset + qint64(done)));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw std::runtime_error(QStringLiteral("não foi possível gravar as páginas do PDF: %1")
-                                             .arg(qt_error_string(errno))
-                                             .toStdString());
-            }
-            done += size_t(n);
+        if (!core::writeAt(m_file.descriptor(), place.offset, bytes.data(), bytes.size())) {
+            throw std::runtime_error(QStringLiteral("não foi possível gravar as páginas do PDF: %1")
+                                         .arg(qt_error_string(errno))
+                                         .toStdString());
         }
         return place;
     }
@@ -581,21 +572,17 @@ public:
 
     void provideStreamData(QPDFObjGen const& stream, Pipeline* pipeline) override {
         const Place place = m_places.at(stream);
-        std::string bytes(place.size, '\0');
-        for (size_t done = 0; done < place.size;) {
-            const ssize_t n = pread(m_file.descriptor(), bytes.data() + done, place.size - done,
-                                    off_t(place.offset + qint64(done)));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                throw std::runtime_error(QStringLiteral("não foi possível ler as páginas do PDF: %1")
-                                             .arg(n < 0 ? qt_error_string(errno) : QStringLiteral("fim do arquivo"))
-                                             .toStdString());
-            }
-            done += size_t(n);
+        const bool read = core::readRange(m_file.descriptor(), place.offset, qint64(place.size),
+                                          [&](const char* data, qint64 size) {
+                                              pipeline->write(reinterpret_cast<const unsigned char*>(data),
+                                                              size_t(size));
+                                              return true;
+                                          });
+        if (!read) {
+            throw std::runtime_error(QStringLiteral("não foi possível ler as páginas do PDF: %1")
+                                         .arg(qt_error_string(errno))
+                                         .toStdString());
         }
-        pipeline->write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
         pipeline->finish();
     }
 
@@ -701,7 +688,7 @@ QPDFObjectHandle outputIntent(QPDF& pdf) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("o perfil de cores sRGB não está disponível");
     }
-    QPDFObjectHandle profile = deflatedStream(pdf, bytesOf(file.readAll()));
+    QPDFObjectHandle profile = deflatedStream(pdf, file.readAll().toStdString());
     profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
     QPDFObjectHandle intent = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB_IEC61966-2-1_black_scaled) "
@@ -767,7 +754,7 @@ void writeItemPages(const Document& document, const PdfMetadata& metadata, QPDF&
     }
 
     QPDFObjectHandle root = pdf.getRoot();
-    QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&pdf, bytesOf(xmpPacket(metadata, document.title())));
+    QPDFObjectHandle xmp = QPDFObjectHandle::newStream(&pdf, xmpPacket(metadata, document.title()).toStdString());
     xmp.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
     xmp.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
     root.replaceKey("/Metadata", xmp);

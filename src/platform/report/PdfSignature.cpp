@@ -36,6 +36,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "FileRanges.h"
 #include "StandardErrorCapture.h"
 
 namespace report {
@@ -164,27 +165,6 @@ QString cnpjOf(X509* cert) {
         }
     }
     return {};
-}
-
-// Reads [from, from + length) of a descriptor in pieces, each handed to take.
-bool readRange(int fd, qint64 from, qint64 length, const std::function<bool(const char*, qint64)>& take) {
-    std::vector<char> buffer(size_t(1) << 20);
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, buffer.data(), size_t(std::min<qint64>(length, qint64(buffer.size()))), from);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0 || !take(buffer.data(), n)) {
-            return false;
-        }
-        from += n;
-        length -= n;
-    }
-    return true;
-}
-
-bool writeAt(int fd, qint64 at, const QByteArray& bytes) {
-    return ::pwrite(fd, bytes.constData(), size_t(bytes.size()), at) == bytes.size();
 }
 
 // An RFC 3161 token over data from the authority at url: DER, or empty (why in error).
@@ -499,14 +479,14 @@ bool PdfSigner::signWrittenFile(int fd, qint64 size, qint64 offset, const QDateT
                            .arg(size - after)
                            .toLatin1();
     range = range.leftJustified(rangeClose - rangeOpen, ' ') + ']';
-    if (!writeAt(fd, offset + rangeOpen, range)) {
+    if (!core::writeAt(fd, offset + rangeOpen, range)) {
         *error = QStringLiteral("não foi possível escrever a assinatura: %1").arg(qt_error_string(errno));
         return false;
     }
     QByteArray der;
     const bool signedRanges = cms(
         [&](const std::function<bool(const char*, qint64)>& take) {
-            return readRange(fd, 0, before, take) && readRange(fd, after, size - after, take);
+            return core::readRange(fd, 0, before, take) && core::readRange(fd, after, size - after, take);
         },
         time, &der, error);
     if (!signedRanges) {
@@ -516,7 +496,7 @@ bool PdfSigner::signWrittenFile(int fd, qint64 size, qint64 offset, const QDateT
         *error = QStringLiteral("a assinatura (%1 bytes) não cabe no espaço reservado").arg(der.size());
         return false;
     }
-    if (!writeAt(fd, before + 1, der.toHex())) {
+    if (!core::writeAt(fd, before + 1, der.toHex())) {
         *error = QStringLiteral("não foi possível escrever a assinatura: %1").arg(qt_error_string(errno));
         return false;
     }

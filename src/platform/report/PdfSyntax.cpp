@@ -101,8 +101,4 @@ QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data) {
     return stream;
 }
 
-std::string bytesOf(const QByteArray& bytes) {
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
 }  // namespace report::pdfsyntax

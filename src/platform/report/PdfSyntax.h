@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include <QByteArray>
 #include <qpdf/QPDFObjectHandle.hh>
 
 class QPDF;
@@ -41,7 +40,5 @@ private:
 
 // A new stream of pdf holding data compressed (FlateDecode).
 QPDFObjectHandle deflatedStream(QPDF& pdf, const std::string& data);
-
-std::string bytesOf(const QByteArray& bytes);
 
 }  // namespace report::pdfsyntax
